@@ -1,0 +1,349 @@
+#include "CatalogueDb.h"
+
+#include "base/Numbers.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+// A prepared statement that finalises itself.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const QString& sql)
+    {
+        if (!db)
+            return;
+        const QByteArray utf8 = sql.toUtf8();
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) !=
+            SQLITE_OK)
+            return;
+        // One statement per call: text after the first statement is refused.
+        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+
+    bool bind(const DbParams& params)
+    {
+        if (!m_stmt || sqlite3_bind_parameter_count(m_stmt) != int(params.size()))
+            return false;
+        for (int i = 0; i < int(params.size()); ++i) {
+            QString text;
+            double real = 0;
+            qint64 integer = 0;
+            if (!params[i].resolve(&text, &real, &integer))
+                return false;
+            int rc = SQLITE_OK;
+            switch (params[i].kind()) {
+            case DbParam::Kind::Text: {
+                const QByteArray utf8 = text.toUtf8();
+                rc = sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), int(utf8.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            case DbParam::Kind::Real:
+                rc = sqlite3_bind_double(m_stmt, i + 1, real);
+                break;
+            case DbParam::Kind::Integer:
+                rc = sqlite3_bind_int64(m_stmt, i + 1, integer);
+                break;
+            }
+            if (rc != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+bool hasCatalogueTables(sqlite3* db)
+{
+    Statement count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                       "AND name IN ('products', 'sizes', 'manage')"));
+    return count.get() && sqlite3_step(count.get()) == SQLITE_ROW &&
+           sqlite3_column_int(count.get(), 0) == 3;
+}
+
+} // namespace
+
+DbParam DbParam::text(const QString& value)
+{
+    DbParam p;
+    p.m_kind = Kind::Text;
+    p.m_text = value;
+    return p;
+}
+
+DbParam DbParam::real(double value)
+{
+    DbParam p;
+    p.m_kind = Kind::Real;
+    p.m_real = value;
+    return p;
+}
+
+DbParam DbParam::integer(qint64 value)
+{
+    DbParam p;
+    p.m_kind = Kind::Integer;
+    p.m_integer = value;
+    return p;
+}
+
+DbParam DbParam::realFromText(const QString& userText)
+{
+    DbParam p = real(0);
+    p.m_fromText = true;
+    p.m_text = userText;
+    return p;
+}
+
+DbParam DbParam::integerFromText(const QString& userText)
+{
+    DbParam p = integer(0);
+    p.m_fromText = true;
+    p.m_text = userText;
+    return p;
+}
+
+bool DbParam::resolve(QString* text, double* real, qint64* integer) const
+{
+    *text = m_text;
+    *real = m_real;
+    *integer = m_integer;
+    if (!m_fromText)
+        return true;
+    double number = 0;
+    if (!parseRealStrict(m_text, &number))
+        return false;
+    if (m_kind == Kind::Real)
+        *real = number;
+    else if (m_kind == Kind::Integer) {
+        // Beyond ±2^63 the conversion to an integer is undefined.
+        if (std::fabs(number) >= 9.2e18)
+            return false;
+        *integer = qint64(number);
+    }
+    return true;
+}
+
+int DbField::indexIn(const QStringList& columns) const
+{
+    if (m_name.isEmpty())
+        return m_index >= 0 && m_index < columns.size() ? m_index : -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].compare(m_name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void CatalogueDb::Connection::close()
+{
+    sqlite3_close(handle);
+    handle = nullptr;
+}
+
+CatalogueDb::CatalogueDb() = default;
+
+CatalogueDb::~CatalogueDb()
+{
+    conn1.close();
+}
+
+bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
+{
+    CloseQuery();
+    conn1.close();
+    if (!password.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !hasCatalogueTables(db)) {
+        sqlite3_close(db);
+        return false;
+    }
+    // A statement that reported success must survive a power cut.
+    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    conn1.handle = db;
+    return true;
+}
+
+void CatalogueDb::BindRecordset()
+{
+    RS1.bound = true;
+}
+
+bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
+{
+    CloseQuery();
+    if (!RS1.bound)
+        return false;
+    Statement query(conn1.handle, select);
+    if (!query.get() || !sqlite3_stmt_readonly(query.get()) || !query.bind(params))
+        return false;
+
+    sqlite3_stmt* stmt = query.get();
+    const int columnCount = sqlite3_column_count(stmt);
+    QStringList columns;
+    for (int c = 0; c < columnCount; ++c)
+        columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+
+    std::vector<Cell> cells;
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columnCount; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                cells.emplace_back(qint64(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                cells.emplace_back(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                cells.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            default: // NULL, and blobs, which no field of the catalogue holds
+                cells.emplace_back();
+                break;
+            }
+        }
+        ++rows;
+    }
+    if (rc != SQLITE_DONE)
+        return false;
+
+    RS1.columns = std::move(columns);
+    RS1.cells = std::move(cells);
+    RS1.rows = rows;
+    RS1.position = 0;
+    RS1.open = true;
+    return true;
+}
+
+int CatalogueDb::RecordCount() const
+{
+    return RS1.open ? RS1.rows : -1;
+}
+
+bool CatalogueDb::AtEnd() const
+{
+    return !RS1.open || RS1.position >= RS1.rows;
+}
+
+bool CatalogueDb::MoveFirst()
+{
+    if (!RS1.open || RS1.rows == 0)
+        return false;
+    RS1.position = 0;
+    return true;
+}
+
+bool CatalogueDb::MoveNext()
+{
+    if (AtEnd())
+        return false;
+    ++RS1.position;
+    return true;
+}
+
+const CatalogueDb::Cell* CatalogueDb::currentCell(const DbField& field) const
+{
+    if (AtEnd())
+        return nullptr;
+    const int column = field.indexIn(RS1.columns);
+    if (column < 0)
+        return nullptr;
+    const Cell& cell = RS1.cells[size_t(RS1.position) * RS1.columns.size() + column];
+    return std::holds_alternative<std::monostate>(cell) ? nullptr : &cell;
+}
+
+bool CatalogueDb::ReadText(const DbField& field, QString& value) const
+{
+    const Cell* cell = currentCell(field);
+    if (!cell)
+        return false;
+    if (const auto* text = std::get_if<QString>(cell))
+        value = *text;
+    else if (const auto* integer = std::get_if<qint64>(cell))
+        value = QString::number(*integer);
+    else
+        value = formatReal(std::get<double>(*cell));
+    return true;
+}
+
+bool CatalogueDb::ReadReal(const DbField& field, double& value) const
+{
+    const Cell* cell = currentCell(field);
+    if (!cell)
+        return false;
+    if (const auto* real = std::get_if<double>(cell))
+        value = *real;
+    else if (const auto* integer = std::get_if<qint64>(cell))
+        value = double(*integer);
+    else
+        return parseRealStrict(std::get<QString>(*cell), &value);
+    return true;
+}
+
+bool CatalogueDb::ReadInteger(const DbField& field, int& value) const
+{
+    double real = 0;
+    const Cell* cell = currentCell(field);
+    if (!cell)
+        return false;
+    if (const auto* integer = std::get_if<qint64>(cell))
+        real = double(*integer);
+    else if (!ReadReal(field, real))
+        return false;
+    // Out of the 32-bit range the value cannot be converted.
+    if (!(real > double(std::numeric_limits<int>::min()) - 1.0 &&
+          real < double(std::numeric_limits<int>::max()) + 1.0))
+        return false;
+    value = truncateToInt(real);
+    return true;
+}
+
+void CatalogueDb::CloseQuery()
+{
+    RS1.open = false;
+    RS1.columns.clear();
+    RS1.cells = {};
+    RS1.rows = 0;
+    RS1.position = 0;
+}
+
+bool CatalogueDb::ExecuteStatement(const QString& statement, const DbParams& params)
+{
+    Statement stmt(conn1.handle, statement);
+    if (!stmt.get() || !stmt.bind(params))
+        return false;
+    return sqlite3_step(stmt.get()) == SQLITE_DONE;
+}
+
+int CatalogueDb::QueryCount(const QString& select, const DbParams& params)
+{
+    OpenQuery(select, params);
+    MoveFirst();
+    return RecordCount();
+}

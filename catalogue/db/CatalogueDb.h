@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+// A value bound to a statement's next "?" placeholder. Values typed by the
+// user for numeric fields arrive as text and must read as a number in full;
+// a text that does not makes the statement fail without touching the file.
+class DbParam
+{
+public:
+    static DbParam text(const QString& value);
+    static DbParam real(double value);
+    static DbParam integer(qint64 value);
+    static DbParam realFromText(const QString& userText);
+    static DbParam integerFromText(const QString& userText);
+
+    enum class Kind { Text, Real, Integer };
+    Kind kind() const { return m_kind; }
+    // Converts the user's text where there is one; false when it is not a number.
+    bool resolve(QString* text, double* real, qint64* integer) const;
+
+private:
+    Kind m_kind = Kind::Text;
+    bool m_fromText = false;
+    QString m_text;
+    double m_real = 0;
+    qint64 m_integer = 0;
+};
+using DbParams = std::vector<DbParam>;
+
+// A field of the current record, by name (case-insensitive) or zero-based column index.
+class DbField
+{
+public:
+    DbField(const char* name) : m_name(QString::fromUtf8(name)) {}
+    DbField(const QString& name) : m_name(name) {}
+    DbField(int index) : m_index(index) {}
+
+    int indexIn(const QStringList& columns) const;
+
+private:
+    QString m_name;
+    int m_index = -1;
+};
+
+// The catalogue file: one connection (conn1) and one scrollable recordset (RS1)
+// that holds a whole result in memory from the moment it opens.
+//
+// One user at a time: a sequence of opening, reading and closing a query is
+// never interleaved with another. Whoever may run beside the GUI thread (the
+// start-up fill) holds the lock; the GUI thread uses try_lock to refuse work
+// until then. CatalogueDb meets the standard Lockable requirements.
+class CatalogueDb
+{
+public:
+    CatalogueDb();
+    ~CatalogueDb();
+    CatalogueDb(const CatalogueDb&) = delete;
+    CatalogueDb& operator=(const CatalogueDb&) = delete;
+
+    // Opens an existing catalogue; never creates a file. Fails for a missing
+    // file, a file that is not a catalogue, and for a non-empty password, which
+    // the unencrypted catalogue cannot honour.
+    bool OpenCatalogue(const QString& path, const QString& password);
+    void BindRecordset();
+    bool OpenQuery(const QString& select, const DbParams& params = {});
+    int RecordCount() const;
+    bool AtEnd() const;
+    bool MoveFirst();
+    bool MoveNext();
+    bool ReadText(const DbField& field, QString& value) const;
+    bool ReadReal(const DbField& field, double& value) const;
+    bool ReadInteger(const DbField& field, int& value) const;
+    void CloseQuery();
+    bool ExecuteStatement(const QString& statement, const DbParams& params = {});
+    int QueryCount(const QString& select, const DbParams& params = {});
+
+    bool isOpen() const { return conn1.handle != nullptr; }
+
+    void lock() { m_user.lock(); }
+    bool try_lock() { return m_user.try_lock(); }
+    void unlock() { m_user.unlock(); }
+
+private:
+    using Cell = std::variant<std::monostate, qint64, double, QString>;
+
+    struct Connection
+    {
+        sqlite3* handle = nullptr;
+        void close();
+    };
+
+    struct Recordset
+    {
+        bool bound = false;
+        bool open = false;
+        QStringList columns;
+        std::vector<Cell> cells; // row-major
+        int rows = 0;
+        int position = 0;
+    };
+
+    const Cell* currentCell(const DbField& field) const;
+
+    Connection conn1;
+    Recordset RS1;
+    std::mutex m_user;
+};

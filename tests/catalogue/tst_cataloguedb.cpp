@@ -1,0 +1,379 @@
+#include "CatalogueFixture.h"
+#include "db/CatalogueDb.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+Q_DECLARE_METATYPE(DbParams)
+
+namespace {
+QByteArray fileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+class TestCatalogueDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void openRefusesWhatIsNotACatalogue_data();
+    void openRefusesWhatIsNotACatalogue();
+    void failedQueryHasNoRecordset();
+    void queryNeedsBoundRecordset();
+    void countedAndUntilEndLoops();
+    void openQueryReplacesOpenResult();
+    void apostrophesAreData();
+    void queryCountOnEmptyTable();
+    void failedReadsLeaveTheVariable();
+    void readsConvertBetweenKinds();
+    void failedStatementLeavesFileUnchanged_data();
+    void failedStatementLeavesFileUnchanged();
+    void userNumbersAreReadStrictly();
+    void distinctOrderMaxLike();
+    void orderNumbersAreNeverReused();
+    void oneUserAtATime();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    CatalogueDb m_db;
+};
+
+void TestCatalogueDb::init()
+{
+    m_path = m_dir.filePath(QStringLiteral("vornix-%1.dat").arg(QTest::currentTestFunction()));
+    QFile::remove(m_path);
+    QVERIFY(createCatalogue(m_path, sampleProducts()));
+    QVERIFY(m_db.OpenCatalogue(m_path, QString()));
+    m_db.BindRecordset();
+}
+
+void TestCatalogueDb::openRefusesWhatIsNotACatalogue_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // empty: no file at all
+    QTest::addColumn<QString>("password");
+    QTest::addRow("missing file") << QByteArray() << QString();
+    QTest::addRow("garbage") << QByteArray("this is no database at all, just some text\n")
+                             << QString();
+    QTest::addRow("empty file") << QByteArray("\0", 0) << QString();
+    QTest::addRow("password on the unencrypted copy") << QByteArray("catalogue") << "secret";
+}
+
+void TestCatalogueDb::openRefusesWhatIsNotACatalogue()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, password);
+    const QString path = m_dir.filePath(QStringLiteral("other.dat"));
+    QFile::remove(path);
+    if (contents == "catalogue")
+        QVERIFY(createCatalogue(path));
+    else if (!contents.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const bool existed = QFile::exists(path);
+    const QByteArray before = fileDigest(path);
+
+    CatalogueDb db;
+    QVERIFY(!db.OpenCatalogue(path, password));
+    QVERIFY(!db.isOpen());
+    QCOMPARE(QFile::exists(path), existed); // nothing created
+    QCOMPARE(fileDigest(path), before);
+    db.BindRecordset();
+    QVERIFY(!db.OpenQuery(QStringLiteral("select * from products")));
+    QCOMPARE(db.RecordCount(), -1);
+    QVERIFY(!db.ExecuteStatement(QStringLiteral("delete from products")));
+}
+
+void TestCatalogueDb::failedQueryHasNoRecordset()
+{
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from products")));
+    QVERIFY(!m_db.OpenQuery(QStringLiteral("select * from no_such_table")));
+    QCOMPARE(m_db.RecordCount(), -1);
+    QVERIFY(m_db.AtEnd());
+
+    // A counted loop over the failed query reads nothing.
+    QString model = QStringLiteral("untouched");
+    const int n = m_db.RecordCount();
+    m_db.MoveFirst();
+    for (int i = 1; i <= n; ++i) {
+        m_db.ReadText("model", model);
+        m_db.MoveNext();
+    }
+    QCOMPARE(model, QStringLiteral("untouched"));
+
+    // Statements that change data are not queries, and one call runs one statement.
+    QVERIFY(!m_db.OpenQuery(QStringLiteral("delete from products")));
+    QVERIFY(!m_db.OpenQuery(QStringLiteral("select 1; delete from products")));
+    QVERIFY(!m_db.ExecuteStatement(QStringLiteral("delete from manage; drop table products")));
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products")), 8);
+    // Every placeholder needs its value, and no more.
+    QVERIFY(!m_db.OpenQuery(QStringLiteral("select * from products where model = ?")));
+    QVERIFY(!m_db.OpenQuery(QStringLiteral("select * from products"), {DbParam::text("x")}));
+}
+
+void TestCatalogueDb::queryNeedsBoundRecordset()
+{
+    CatalogueDb db;
+    QVERIFY(db.OpenCatalogue(m_path, QString()));
+    QVERIFY(!db.OpenQuery(QStringLiteral("select * from products")));
+    QCOMPARE(db.RecordCount(), -1);
+    db.BindRecordset();
+    QVERIFY(db.OpenQuery(QStringLiteral("select * from products")));
+    QCOMPARE(db.RecordCount(), 8);
+}
+
+void TestCatalogueDb::countedAndUntilEndLoops()
+{
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from products where class = ? order by "
+                                          "model, capacity, voltage, price"),
+                           {DbParam::text(QStringLiteral("片式"))}));
+    QCOMPARE(m_db.RecordCount(), 5);
+    QStringList counted;
+    m_db.MoveFirst();
+    for (int i = 1; i <= m_db.RecordCount(); ++i) {
+        int id = 0;
+        m_db.ReadInteger("productId", id);
+        counted << QString::number(id);
+        m_db.MoveNext();
+    }
+    QCOMPARE(counted, QStringList({"4", "5", "3", "1", "2"}));
+    QVERIFY(m_db.AtEnd());
+    QVERIFY(!m_db.MoveNext());
+
+    QStringList untilEnd;
+    QVERIFY(m_db.MoveFirst());
+    while (!m_db.AtEnd()) {
+        QString id;
+        m_db.ReadText(0, id);
+        untilEnd << id;
+        m_db.MoveNext();
+    }
+    QCOMPARE(untilEnd, counted);
+
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from products where model = 'none'")));
+    QCOMPARE(m_db.RecordCount(), 0);
+    QVERIFY(m_db.AtEnd());
+    m_db.CloseQuery();
+    QCOMPARE(m_db.RecordCount(), -1);
+}
+
+void TestCatalogueDb::openQueryReplacesOpenResult()
+{
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from sizes")));
+    // Left open, as the case panel leaves it; the next query replaces it.
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select model from products where productId = ?"),
+                           {DbParam::integer(6)}));
+    QCOMPARE(m_db.RecordCount(), 1);
+    QString model;
+    QVERIFY(m_db.ReadText("model", model));
+    QCOMPARE(model, QStringLiteral("CAK"));
+}
+
+void TestCatalogueDb::apostrophesAreData()
+{
+    const QString klass = QStringLiteral("O'Brien");
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products where class = ?"),
+                             {DbParam::text(klass)}),
+             1);
+
+    QVERIFY(m_db.ExecuteStatement(
+        QStringLiteral("insert into products (productId, class, model, capacity, voltage, sizes, "
+                       "esr, rank, price) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {DbParam::integer(9), DbParam::text(klass), DbParam::text(QStringLiteral("it's")),
+         DbParam::realFromText("22"), DbParam::realFromText("6.3"), DbParam::text("B"),
+         DbParam::realFromText("1.2"), DbParam::text(QStringLiteral("'; drop table products; --")),
+         DbParam::realFromText("0")}));
+    QVERIFY(m_db.ExecuteStatement(QStringLiteral("update products set model = ? where model = ?"),
+                                  {DbParam::text(QStringLiteral("it''s 'quoted'")),
+                                   DbParam::text(QStringLiteral("it's"))}));
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from products where class = ? order by model"),
+                           {DbParam::text(klass)}));
+    QCOMPARE(m_db.RecordCount(), 2);
+    QString model, rank;
+    m_db.MoveFirst();
+    m_db.ReadText("model", model);
+    QCOMPARE(model, QStringLiteral("GCA'45"));
+    m_db.MoveNext();
+    m_db.ReadText("model", model);
+    m_db.ReadText("rank", rank);
+    QCOMPARE(model, QStringLiteral("it''s 'quoted'"));
+    QCOMPARE(rank, QStringLiteral("'; drop table products; --"));
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products")), 9);
+}
+
+void TestCatalogueDb::queryCountOnEmptyTable()
+{
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from manage")), 0);
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select distinct class from products")), 3);
+}
+
+void TestCatalogueDb::failedReadsLeaveTheVariable()
+{
+    QVERIFY(m_db.ExecuteStatement(
+        QStringLiteral("insert into manage (Ddate, name, Model) values (?, NULL, ?)"),
+        {DbParam::text(QStringLiteral("2026年12月16日")), DbParam::text("CAK45 10uF")}));
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from manage")));
+    QCOMPARE(m_db.RecordCount(), 1);
+
+    QString text = QStringLiteral("before");
+    double real = 1.5;
+    int integer = 42;
+    QVERIFY(!m_db.ReadText("name", text)); // NULL
+    QVERIFY(!m_db.ReadText("no_such_field", text));
+    QVERIFY(!m_db.ReadText(17, text));
+    QVERIFY(!m_db.ReadText(-1, text));
+    QVERIFY(!m_db.ReadReal("Model", real)); // not a number
+    QVERIFY(!m_db.ReadInteger("Ddate", integer));
+    QCOMPARE(text, QStringLiteral("before"));
+    QCOMPARE(real, 1.5);
+    QCOMPARE(integer, 42);
+
+    QVERIFY(m_db.ReadText("model", text)); // field names ignore case
+    QCOMPARE(text, QStringLiteral("CAK45 10uF"));
+    m_db.MoveNext();
+    QVERIFY(!m_db.ReadText("Model", text)); // past the end
+    QCOMPARE(text, QStringLiteral("CAK45 10uF"));
+}
+
+void TestCatalogueDb::readsConvertBetweenKinds()
+{
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select * from products where productId = 8")));
+    QString text;
+    double real = 0;
+    int integer = 0;
+    QVERIFY(m_db.ReadText("voltage", text));
+    QCOMPARE(text, QStringLiteral("6.3"));
+    QVERIFY(m_db.ReadText("productId", text));
+    QCOMPARE(text, QStringLiteral("8"));
+    QVERIFY(m_db.ReadReal("productId", real));
+    QCOMPARE(real, 8.0);
+    QVERIFY(m_db.ReadInteger("price", integer)); // 2.25 truncated
+    QCOMPARE(integer, 2);
+    QVERIFY(m_db.ReadReal(3, real));
+    QCOMPARE(real, 1.0);
+}
+
+void TestCatalogueDb::failedStatementLeavesFileUnchanged_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<DbParams>("params");
+    const QString insert = QStringLiteral(
+        "insert into products (productId, class, model, capacity) values (?, ?, ?, ?)");
+    QTest::addRow("duplicate productId") << insert
+                                         << DbParams{DbParam::integer(1), DbParam::text("x"),
+                                                     DbParam::text("y"), DbParam::real(1)};
+    QTest::addRow("user text that is no number")
+        << insert
+        << DbParams{DbParam::integer(20), DbParam::text("x"), DbParam::text("y"),
+                    DbParam::realFromText(QStringLiteral("4.7uF"))};
+    QTest::addRow("text stored in a number field")
+        << insert
+        << DbParams{DbParam::integer(20), DbParam::text("x"), DbParam::text("y"),
+                    DbParam::text(QStringLiteral("abc"))};
+    QTest::addRow("update that breaks uniqueness")
+        << QStringLiteral("update products set productId = 1") << DbParams{};
+    QTest::addRow("syntax error") << QStringLiteral("delete form products") << DbParams{};
+}
+
+void TestCatalogueDb::failedStatementLeavesFileUnchanged()
+{
+    QFETCH(QString, statement);
+    QFETCH(DbParams, params);
+    const QByteArray before = fileDigest(m_path);
+    QVERIFY(!m_db.ExecuteStatement(statement, params));
+    QCOMPARE(fileDigest(m_path), before);
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products")), 8);
+}
+
+void TestCatalogueDb::userNumbersAreReadStrictly()
+{
+    // Full-width digits typed by the user are numbers; blanks around them are fine.
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products where class = ? and capacity "
+                                            "= ? and voltage = ?"),
+                             {DbParam::text(QStringLiteral("片式")),
+                              DbParam::realFromText(QStringLiteral("４．７")),
+                              DbParam::realFromText(QStringLiteral(" 16 "))}),
+             3);
+    // A text that is not a number fails the query instead of matching 0.
+    QVERIFY(!m_db.OpenQuery(QStringLiteral("select * from products where capacity = ?"),
+                            {DbParam::realFromText(QStringLiteral("abc"))}));
+    QCOMPARE(m_db.RecordCount(), -1);
+    QVERIFY(m_db.ExecuteStatement(QStringLiteral("delete from products where productId = ?"),
+                                  {DbParam::integerFromText(QStringLiteral("７"))}));
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products")), 7);
+}
+
+void TestCatalogueDb::distinctOrderMaxLike()
+{
+    QStringList capacities;
+    const int n = m_db.QueryCount(QStringLiteral("select distinct capacity from products order "
+                                                 "by capacity"));
+    for (int i = 1; i <= n; ++i) {
+        QString text;
+        m_db.ReadText("capacity", text);
+        capacities << text;
+        m_db.MoveNext();
+    }
+    QCOMPARE(capacities, QStringList({"1", "4.7", "10", "47"}));
+
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select max(productId) from products")));
+    int maxId = 0;
+    QVERIFY(m_db.ReadInteger(0, maxId));
+    QCOMPARE(maxId, 8);
+
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products where model like ?"),
+                             {DbParam::text(QStringLiteral("%45%"))}),
+             6);
+    QCOMPARE(m_db.QueryCount(QStringLiteral("select * from products where model like ?"),
+                             {DbParam::text(QStringLiteral("cak%"))}),
+             4);
+}
+
+void TestCatalogueDb::orderNumbersAreNeverReused()
+{
+    const QString insert = QStringLiteral("insert into manage (Ddate, name, Model, Remarks, unit) "
+                                          "values (?, ?, ?, ?, ?)");
+    const DbParams order = {DbParam::text("d"), DbParam::text("n"), DbParam::text("m"),
+                            DbParam::text("r"), DbParam::text("u")};
+    QVERIFY(m_db.ExecuteStatement(insert, order));
+    QVERIFY(m_db.ExecuteStatement(insert, order));
+    QVERIFY(m_db.ExecuteStatement(QStringLiteral("delete from manage where ID = ?"),
+                                  {DbParam::integerFromText("2")}));
+    QVERIFY(m_db.ExecuteStatement(insert, order));
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select ID from manage order by ID")));
+    QStringList ids;
+    while (!m_db.AtEnd()) {
+        QString id;
+        m_db.ReadText("ID", id);
+        ids << id;
+        m_db.MoveNext();
+    }
+    QCOMPARE(ids, QStringList({"1", "3"}));
+}
+
+void TestCatalogueDb::oneUserAtATime()
+{
+    std::unique_lock worker(m_db);
+    bool refused = false;
+    std::thread gui([&] { refused = !m_db.try_lock(); });
+    gui.join();
+    QVERIFY(refused);
+    worker.unlock();
+    QVERIFY(m_db.try_lock());
+    m_db.unlock();
+}
+
+QTEST_GUILESS_MAIN(TestCatalogueDb)
+#include "tst_cataloguedb.moc"
