@@ -1,0 +1,167 @@
+#include "SourceData.h"
+
+#include "Csv.h"
+
+#include <set>
+#include <utility>
+
+namespace catgen {
+
+std::vector<const CaseSpec*> SourceData::casesOf(const std::string& caseSet) const
+{
+    std::vector<const CaseSpec*> result;
+    for (const CaseSpec& c : cases) {
+        if (c.caseSet == caseSet)
+            result.push_back(&c);
+    }
+    return result;
+}
+
+std::vector<const CaseItem*> SourceData::itemsOf(const std::string& caseSet,
+                                                 const std::string& code) const
+{
+    std::vector<const CaseItem*> result;
+    for (const CaseItem& i : items) {
+        if (i.caseSet == caseSet && i.code == code)
+            result.push_back(&i);
+    }
+    return result;
+}
+
+const Grade* SourceData::grade(const std::string& name) const
+{
+    for (const Grade& g : grades) {
+        if (g.name == name)
+            return &g;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void loadGrades(const std::filesystem::path& dir, SourceData& data)
+{
+    CsvFile file = CsvFile::read(dir / "grades.csv", {"grade", "priceFactor"});
+    for (const CsvRecord& record : file.records()) {
+        FieldReader r(file, record);
+        Grade g{r.text("grade"), r.positive("priceFactor")};
+        if (data.grade(g.name))
+            r.fail("grade " + g.name + " is listed twice");
+        data.grades.push_back(std::move(g));
+    }
+    if (data.grades.empty())
+        file.fail(1, "no grades listed");
+}
+
+void loadCases(const std::filesystem::path& dir, SourceData& data)
+{
+    CsvFile file =
+        CsvFile::read(dir / "cases.csv", {"caseSet", "case", "maxCV", "esrAt1uF", "basePrice"});
+    data.casesFile = file.name();
+    for (const CsvRecord& record : file.records()) {
+        FieldReader r(file, record);
+        CaseSpec c{r.text("caseSet"),      r.text("case"),          r.positive("maxCV"),
+                   r.positive("esrAt1uF"), r.positive("basePrice"), r.line()};
+        std::vector<const CaseSpec*> siblings = data.casesOf(c.caseSet);
+        for (const CaseSpec* s : siblings) {
+            if (s->code == c.code)
+                r.fail("case " + c.caseSet + "/" + c.code + " is listed twice");
+        }
+        // A type goes into the first case that holds it, so the order must follow the size.
+        if (!siblings.empty() && !(c.maxCV > siblings.back()->maxCV))
+            r.fail("maxCV must grow from one case of " + c.caseSet + " to the next");
+        data.cases.push_back(std::move(c));
+    }
+}
+
+void loadItems(const std::filesystem::path& dir, SourceData& data)
+{
+    CsvFile file =
+        CsvFile::read(dir / "case_items.csv", {"caseSet", "case", "item", "value", "tolerance"});
+    for (const CsvRecord& record : file.records()) {
+        FieldReader r(file, record);
+        CaseItem item{r.text("caseSet"), r.text("case"), r.text("item"), r.positive("value"),
+                      r.nonNegative("tolerance")};
+        bool known = false;
+        for (const CaseSpec& c : data.cases)
+            known = known || (c.caseSet == item.caseSet && c.code == item.code);
+        if (!known)
+            r.fail("case " + item.caseSet + "/" + item.code + " is not in cases.csv");
+        for (const CaseItem* other : data.itemsOf(item.caseSet, item.code)) {
+            if (other->item == item.item)
+                r.fail("item " + item.item + " of case " + item.caseSet + "/" + item.code +
+                       " is listed twice");
+        }
+        data.items.push_back(std::move(item));
+    }
+    for (const CaseSpec& c : data.cases) {
+        if (data.itemsOf(c.caseSet, c.code).empty())
+            throw DataError(data.casesFile + ":" + std::to_string(c.line) + ": case " + c.caseSet +
+                            "/" + c.code + " has no dimensions in case_items.csv");
+    }
+}
+
+void loadSeries(const std::filesystem::path& dir, SourceData& data)
+{
+    CsvFile file = CsvFile::read(dir / "series.csv",
+                                 {"model", "class", "caseSet", "grades", "voltages", "capMin",
+                                  "capMax", "minCV", "esrFactor", "priceFactor", "altShare"});
+    data.seriesFile = file.name();
+    std::set<std::string> models;
+    for (const CsvRecord& record : file.records()) {
+        FieldReader r(file, record);
+        Series s;
+        s.line = r.line();
+        s.model = r.text("model");
+        s.productClass = r.text("class");
+        s.caseSet = r.text("caseSet");
+        s.grades = r.list("grades");
+        s.capMin = r.positive("capMin");
+        s.capMax = r.positive("capMax");
+        s.minCV = r.nonNegative("minCV");
+        s.esrFactor = r.positive("esrFactor");
+        s.priceFactor = r.positive("priceFactor");
+        s.altShare = r.nonNegative("altShare");
+
+        if (!models.insert(s.model).second)
+            r.fail("model " + s.model + " is listed twice");
+        if (data.casesOf(s.caseSet).empty())
+            r.fail("case set " + s.caseSet + " is not in cases.csv");
+        std::set<std::string> seenGrades;
+        for (const std::string& g : s.grades) {
+            if (!data.grade(g))
+                r.fail("grade " + g + " is not in grades.csv");
+            if (!seenGrades.insert(g).second)
+                r.fail("grade " + g + " is listed twice");
+        }
+        for (const std::string& v : r.list("voltages")) {
+            std::optional<double> volts = parseDecimal(v);
+            if (!volts || !(*volts > 0))
+                r.fail("column voltages: \"" + v + "\" is not a positive number");
+            if (!s.voltages.empty() && !(*volts > s.voltages.back()))
+                r.fail("column voltages must be in rising order");
+            s.voltages.push_back(*volts);
+        }
+        if (s.capMin > s.capMax)
+            r.fail("capMin is greater than capMax");
+        if (s.altShare >= 1)
+            r.fail("altShare must be below 1 (0 offers no second case)");
+        data.series.push_back(std::move(s));
+    }
+    if (data.series.empty())
+        file.fail(1, "no series listed");
+}
+
+} // namespace
+
+SourceData loadSourceData(const std::filesystem::path& dir)
+{
+    SourceData data;
+    loadGrades(dir, data);
+    loadCases(dir, data);
+    loadItems(dir, data);
+    loadSeries(dir, data);
+    return data;
+}
+
+} // namespace catgen
