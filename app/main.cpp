@@ -1,12 +1,29 @@
+#include "MainWindow.h"
+#include "MessageWindow.h"
+#include "ProcessState.h"
+#include "ShowMessage.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Corvatin"));
-    window.resize(800, 570);
+    app.setApplicationName(QStringLiteral("Corvatin"));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+
+    createProcessState();
+    std::atexit(releaseProcessState);
+    setMessageWindowRunner(&MessageWindow::run);
+
+    MainWindow window;
+    window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
+    // The start-up sequence runs inside the event loop, so that closing the
+    // window at any point of it ends the loop.
+    QTimer::singleShot(0, &window, &MainWindow::Created);
     return app.exec();
 }

@@ -20,8 +20,7 @@ public:
             return;
         const QByteArray utf8 = sql.toUtf8();
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK)
             return;
         // One statement per call: text after the first statement is refused.
         if (tail && !QByteArray(tail).trimmed().isEmpty()) {

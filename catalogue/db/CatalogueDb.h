@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
+#include <semaphore>
 #include <variant>
 #include <vector>
 
@@ -21,7 +21,12 @@ public:
     static DbParam realFromText(const QString& userText);
     static DbParam integerFromText(const QString& userText);
 
-    enum class Kind { Text, Real, Integer };
+    enum class Kind
+    {
+        Text,
+        Real,
+        Integer
+    };
     Kind kind() const { return m_kind; }
     // Converts the user's text where there is one; false when it is not a number.
     bool resolve(QString* text, double* real, qint64* integer) const;
@@ -54,9 +59,11 @@ private:
 // that holds a whole result in memory from the moment it opens.
 //
 // One user at a time: a sequence of opening, reading and closing a query is
-// never interleaved with another. Whoever may run beside the GUI thread (the
-// start-up fill) holds the lock; the GUI thread uses try_lock to refuse work
-// until then. CatalogueDb meets the standard Lockable requirements.
+// never interleaved with another. The start-up fill holds the lock from before
+// its worker starts until its rows are in the list, and the GUI thread's
+// actions use try_lock to refuse work until then. A semaphore rather than a
+// mutex, because the worker's hold is taken on one thread and released on
+// another. CatalogueDb meets the standard Lockable requirements.
 class CatalogueDb
 {
 public:
@@ -84,9 +91,9 @@ public:
 
     bool isOpen() const { return conn1.handle != nullptr; }
 
-    void lock() { m_user.lock(); }
-    bool try_lock() { return m_user.try_lock(); }
-    void unlock() { m_user.unlock(); }
+    void lock() { m_user.acquire(); }
+    bool try_lock() { return m_user.try_acquire(); }
+    void unlock() { m_user.release(); }
 
 private:
     using Cell = std::variant<std::monostate, qint64, double, QString>;
@@ -111,5 +118,5 @@ private:
 
     Connection conn1;
     Recordset RS1;
-    std::mutex m_user;
+    std::binary_semaphore m_user{1};
 };

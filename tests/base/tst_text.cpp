@@ -167,7 +167,8 @@ void TestText::runPath()
     QCOMPARE(runDirectory(), QStringLiteral("/tmp/corvatin-run"));
     QCOMPARE(::runPath(QStringLiteral("\\db\\vornix.dat")),
              QStringLiteral("/tmp/corvatin-run/db/vornix.dat"));
-    QCOMPARE(::runPath(QStringLiteral("config.ini")), QStringLiteral("/tmp/corvatin-run/config.ini"));
+    QCOMPARE(::runPath(QStringLiteral("config.ini")),
+             QStringLiteral("/tmp/corvatin-run/config.ini"));
 }
 
 QTEST_GUILESS_MAIN(TestText)

@@ -195,9 +195,9 @@ void TestCatalogueDb::apostrophesAreData()
          DbParam::realFromText("22"), DbParam::realFromText("6.3"), DbParam::text("B"),
          DbParam::realFromText("1.2"), DbParam::text(QStringLiteral("'; drop table products; --")),
          DbParam::realFromText("0")}));
-    QVERIFY(m_db.ExecuteStatement(QStringLiteral("update products set model = ? where model = ?"),
-                                  {DbParam::text(QStringLiteral("it''s 'quoted'")),
-                                   DbParam::text(QStringLiteral("it's"))}));
+    QVERIFY(m_db.ExecuteStatement(
+        QStringLiteral("update products set model = ? where model = ?"),
+        {DbParam::text(QStringLiteral("it''s 'quoted'")), DbParam::text(QStringLiteral("it's"))}));
     QVERIFY(m_db.OpenQuery(QStringLiteral("select * from products where class = ? order by model"),
                            {DbParam::text(klass)}));
     QCOMPARE(m_db.RecordCount(), 2);
@@ -271,9 +271,9 @@ void TestCatalogueDb::failedStatementLeavesFileUnchanged_data()
     QTest::addColumn<DbParams>("params");
     const QString insert = QStringLiteral(
         "insert into products (productId, class, model, capacity) values (?, ?, ?, ?)");
-    QTest::addRow("duplicate productId") << insert
-                                         << DbParams{DbParam::integer(1), DbParam::text("x"),
-                                                     DbParam::text("y"), DbParam::real(1)};
+    QTest::addRow("duplicate productId")
+        << insert
+        << DbParams{DbParam::integer(1), DbParam::text("x"), DbParam::text("y"), DbParam::real(1)};
     QTest::addRow("user text that is no number")
         << insert
         << DbParams{DbParam::integer(20), DbParam::text("x"), DbParam::text("y"),

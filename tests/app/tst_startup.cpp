@@ -1,0 +1,213 @@
+#include "CatalogueFixture.h"
+#include "CataloguePage.h"
+#include "MainWindow.h"
+#include "ProcessState.h"
+#include "ReportListView.h"
+#include "ShowMessage.h"
+#include "SplashWindow.h"
+#include "base/RunDirectory.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <iostream>
+
+namespace {
+
+struct StartupObservation
+{
+    QSize splashSize; // empty: no splash was shown
+    std::vector<MessageRequest> messages;
+    std::vector<int> buttonSets;
+};
+
+// Runs the start-up sequence, noting every message and the splash it shows.
+StartupObservation startUp(MainWindow& window)
+{
+    StartupObservation seen;
+    setMessageWindowRunner([&seen] {
+        seen.messages.push_back(processState().messageRequest);
+        seen.buttonSets.push_back(processState().MessageButtonSet);
+    });
+    QTimer::singleShot(100, [&seen] {
+        if (auto* splash = qobject_cast<SplashWindow*>(QApplication::activeModalWidget()))
+            seen.splashSize = splash->size();
+    });
+    window.show();
+    window.Created();
+    QTest::qWait(200); // lets the splash check run when there was no splash
+    setMessageWindowRunner({});
+    return seen;
+}
+
+QStringList listedIds(MainWindow& window)
+{
+    QStringList ids;
+    const ReportListView* list = window.cataloguePage()->resultList();
+    for (int row = 0; row < list->rowCount(); ++row)
+        ids << list->cellText(row, 8);
+    return ids;
+}
+
+QString comboText(MainWindow& window, const char* name)
+{
+    return window.findChild<QComboBox*>(name)->currentText();
+}
+
+// Child-process mode: start over a large catalogue and close the window while
+// the start-up worker is still filling the list.
+int closeDuringFill(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    createProcessState();
+    setRunDirectory(QString::fromLocal8Bit(argv[2]));
+    MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &window, &MainWindow::Created);
+    QTimer::singleShot(0, &window, [&window] {
+        // Runs inside the splash's modal loop, right after the worker started.
+        QTimer::singleShot(0, &window, [&window] {
+            std::cout << (window.initialFillRunning() ? "worker running" : "worker done")
+                      << std::endl;
+            window.findChild<QAbstractButton*>("picbtn3")->click();
+        });
+    });
+    return app.exec();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void startsWithTheCatalogue();
+    void missingCatalogue();
+    void emptyProductsTable();
+    void closingWhileTheWorkerRuns();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runDir;
+};
+
+void TestStartup::init()
+{
+    m_runDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_runDir->path()).mkpath("db"));
+    setRunDirectory(m_runDir->path());
+    processState() = ProcessState();
+}
+
+void TestStartup::startsWithTheCatalogue()
+{
+    QVERIFY(createCatalogue(m_runDir->filePath("db/vornix.dat"), sampleProducts()));
+    MainWindow window;
+    QSignalSpy filled(&window, &MainWindow::initialFillFinished);
+    const StartupObservation seen = startUp(window);
+
+    QVERIFY(seen.messages.empty());
+    QCOMPARE(seen.splashSize, QSize(488, 246));
+    QVERIFY(filled.count() == 1 || filled.wait(5000));
+    QVERIFY(!window.initialFillRunning());
+
+    QCOMPARE(comboText(window, "combox1"), QStringLiteral("片式"));
+    QCOMPARE(comboText(window, "combox2"), QString());
+    QCOMPARE(comboText(window, "combox3"), QString());
+    QCOMPARE(window.findChild<QComboBox*>("combox3")->count(), 4);
+    // The first query: the chip class by model, capacity, voltage and price.
+    QCOMPARE(listedIds(window), QStringList({"4", "5", "3", "1", "2"}));
+    QCOMPARE(window.statusLine()->text(), QStringLiteral(" 电容速查"));
+    QCOMPARE(processState().LastSearchCount, 0);
+    QCOMPARE(window.findChild<QTabWidget*>("tab1")->currentIndex(), 0);
+
+    // The window's shape: three pixels cut at each corner.
+    const QRegion shape = window.mask();
+    QVERIFY(!shape.contains(QPoint(0, 0)));
+    QVERIFY(!shape.contains(QPoint(1, 0)));
+    QVERIFY(!shape.contains(QPoint(799, 569)));
+    QVERIFY(shape.contains(QPoint(2, 0)));
+    QVERIFY(shape.contains(QPoint(0, 2)));
+    QVERIFY(shape.contains(QPoint(400, 300)));
+
+    // Searching works once the fill is done.
+    window.findChild<QComboBox*>("combox3")->setEditText("10");
+    window.cataloguePage()->SearchCatalogue();
+    QCOMPARE(listedIds(window), QStringList({"2"}));
+}
+
+void TestStartup::missingCatalogue()
+{
+    MainWindow window;
+    const StartupObservation seen = startUp(window);
+
+    QCOMPARE(seen.messages.size(), size_t(1));
+    QCOMPARE(seen.messages[0].title, QStringLiteral("数据库连接错误"));
+    QCOMPARE(seen.messages[0].text, QStringLiteral("数据库损坏或丢失，请重新下载或安装该软件！"));
+    QCOMPARE(seen.messages[0].iconKind, int(ErrorIcon));
+    QCOMPARE(seen.messages[0].width, 375);
+    QCOMPARE(seen.buttonSets[0], 1);
+    QVERIFY(seen.splashSize.isEmpty());
+    QVERIFY(!QFile::exists(m_runDir->filePath("db/vornix.dat"))); // nothing created
+
+    QCOMPARE(window.findChild<QComboBox*>("combox1")->count(), 0);
+    QCOMPARE(comboText(window, "combox1"), QString());
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 0);
+    QCOMPARE(window.statusLine()->text(), QStringLiteral(" 电容速查"));
+    // The window stays usable without a catalogue: a search finds nothing, quietly.
+    window.findChild<QComboBox*>("combox1")->setEditText(QStringLiteral("片式"));
+    window.findChild<QComboBox*>("combox3")->setEditText("10");
+    window.cataloguePage()->SearchCatalogue();
+    QCOMPARE(window.statusLine()->text(), QStringLiteral(" 当前共搜索到 0 个型号。"));
+}
+
+void TestStartup::emptyProductsTable()
+{
+    QVERIFY(createCatalogue(m_runDir->filePath("db/vornix.dat")));
+    MainWindow window;
+    QSignalSpy filled(&window, &MainWindow::initialFillFinished);
+    const StartupObservation seen = startUp(window);
+    QVERIFY(seen.messages.empty());
+    QVERIFY(filled.count() == 1 || filled.wait(5000));
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 0);
+    QCOMPARE(window.findChild<QComboBox*>("combox1")->count(), 0);
+    QCOMPARE(comboText(window, "combox1"), QStringLiteral("片式"));
+}
+
+void TestStartup::closingWhileTheWorkerRuns()
+{
+    QProcess generator;
+    generator.start(QStringLiteral(CATGEN_PATH),
+                    {"--synthetic", "300000", "--out", m_runDir->filePath("db/vornix.dat")});
+    QVERIFY(generator.waitForFinished(120000));
+    QCOMPARE(generator.exitCode(), 0);
+
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(),
+                  {"--close-during-fill", m_runDir->path()});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("worker running"));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc > 2 && QByteArray(argv[1]) == "--close-during-fill")
+        return closeDuringFill(argc, argv);
+    QApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// A box that shows one picture, as is at its top-left corner or stretched to
+// fill it, over an optional background colour.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool stretched READ isStretched WRITE setStretched)
+
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    void setPicture(const QPixmap& picture);
+    void setPictureFile(const QString& path);
+    QPixmap picture() const { return m_picture; }
+    void setStretched(bool stretched);
+    bool isStretched() const { return m_stretched; }
+    void setBackgroundColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    QColor m_background;
+    bool m_stretched = false;
+};
