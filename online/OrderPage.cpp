@@ -1,0 +1,164 @@
+#include "OrderPage.h"
+
+#include "CustomerProfile.h"
+#include "OrderForm.h"
+#include "Pictures.h"
+#include "ShowMessage.h"
+#include "base/Settings.h"
+#include "db/CatalogueDb.h"
+#include "http/HttpRequest.h"
+#include "ui_OrderPage.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <mutex>
+
+namespace {
+
+QByteArray serverAddress(const char* path)
+{
+    return settings().OrderServerBase.toUtf8() + path;
+}
+
+} // namespace
+
+OrderPage::OrderPage(CatalogueDb& db, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::OrderPage>()), m_db(db)
+{
+    ui->setupUi(this);
+    QFont title = ui->lab13->font();
+    title.setPixelSize(16);
+    title.setBold(true);
+    ui->lab13->setFont(title);
+    ui->HyperLinker29->setTarget(QUrl(settings().quickOrderPage));
+    ui->HyperLinker32->setTarget(QUrl(settings().orderListPage));
+    ui->EditBox10->setPlainText(QString(kInitialRemarks).replace(QStringLiteral("\r\n"), "\n"));
+    ui->PicBOX3->setBackgroundColor(Qt::white);
+
+    connect(ui->btn2, &QAbstractButton::clicked, this, &OrderPage::SubmitOrder);
+    connect(ui->HyperLinker30, &LinkLabel::clicked, this, &OrderPage::FetchCaptcha);
+    connect(ui->HyperLinker31, &LinkLabel::clicked, this, &OrderPage::ClearSavedProfile);
+}
+
+OrderPage::~OrderPage() = default;
+
+QString OrderPage::profilePath()
+{
+    return customerProfilePath();
+}
+
+void OrderPage::setProductModel(const QString& model)
+{
+    ui->EditBox12->setText(model);
+}
+
+void OrderPage::resetOrderType()
+{
+    ui->ComboBox8->setCurrentIndex(0);
+}
+
+void OrderPage::OpenOrderPage()
+{
+    const QStringList values = readCustomerProfile(customerProfilePath());
+    QLineEdit* boxes[] = {ui->EditBox17, ui->EditBox16, ui->EditBox15, ui->EditBox14,
+                          ui->EditBox13, ui->EditBox7,  ui->EditBox8,  ui->EditBox9};
+    for (int i = 0; i < int(std::size(boxes)); ++i)
+        boxes[i]->setText(values.value(i));
+    FetchCaptcha();
+}
+
+void OrderPage::FetchCaptcha()
+{
+    const QByteArray picture = HttpRequest(serverAddress("/Inc/CheckCode/CheckCode.Asp"));
+    ui->PicBOX3->setPicture(QPixmap::fromImage(decodePicture(picture)));
+    if (picture.isEmpty() || picture.contains("Service Unavailable")) {
+        ui->Label14->setText(
+            QStringLiteral("暂时无法与服务器连接，可能网络繁忙请稍候再试，或致信 ") +
+            settings().makerMail);
+        ShowMessage(QStringLiteral("Error"), QStringLiteral("暂时无法与服务器连接，请稍候再试。"),
+                    ErrorIcon, ConfirmOnly);
+    }
+}
+
+QString OrderPage::remarksText() const
+{
+    // The box keeps "\n"; the order, its checks and the history use "\r\n" line breaks.
+    return ui->EditBox10->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+OrderForm OrderPage::form() const
+{
+    OrderForm form;
+    form.orderType = ui->ComboBox8->currentText();
+    form.model = ui->EditBox12->text();
+    form.remarks = remarksText();
+    form.contact = ui->EditBox17->text();
+    form.sex = ui->RadioBox1->isChecked() ? QStringLiteral("先生") : QStringLiteral("女士");
+    form.company = ui->EditBox16->text();
+    form.address = ui->EditBox15->text();
+    form.zipCode = ui->EditBox14->text();
+    form.telephone = ui->EditBox13->text();
+    form.fax = ui->EditBox7->text();
+    form.mobile = ui->EditBox8->text();
+    form.email = ui->EditBox9->text();
+    form.captcha = ui->EditBox11->text();
+    return form;
+}
+
+void OrderPage::saveProfile() const
+{
+    writeCustomerProfile(customerProfilePath(),
+                         {ui->EditBox17->text(), ui->EditBox16->text(), ui->EditBox15->text(),
+                          ui->EditBox14->text(), ui->EditBox13->text(), ui->EditBox7->text(),
+                          ui->EditBox8->text(), ui->EditBox9->text()});
+}
+
+void OrderPage::SubmitOrder()
+{
+    const OrderForm order = form();
+    if (ui->CheckBox1->isChecked())
+        saveProfile(); // also when a check below fails
+    if (const OrderCheck* failed = failedOrderCheck(order)) {
+        ShowMessage(QStringLiteral("Error!"), failed->text, ErrorIcon, ConfirmOnly,
+                    failed->width ? std::optional(failed->width) : std::nullopt,
+                    failed->height ? std::optional(failed->height) : std::nullopt);
+        return;
+    }
+
+    ui->Label14->setText(QStringLiteral("正在提交数据，请稍候片刻，速度取决于您连网的速度……"));
+    const QByteArray reply = HttpRequest(serverAddress("/ProductBuySave.Asp"), "POST", {}, {}, {},
+                                         {}, orderFormBody(order));
+    const OrderReplyMarker* marker = classifyOrderReply(reply);
+    if (!marker)
+        return; // no answer: the status line says the order was being sent
+
+    ui->Label14->setText(marker->status);
+    if (isOrderAccepted(marker)) {
+        // Waits for a start-up fill that may still hold the catalogue: the
+        // server has the order, so its local record must not be skipped.
+        std::unique_lock user(m_db, std::defer_lock);
+        while (!user.try_lock())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QString remarks = order.remarks;
+        remarks.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        m_db.ExecuteStatement(
+            QStringLiteral("insert into manage (Ddate, name, Model, Remarks, unit) values (?, ?, "
+                           "?, ?, ?)"),
+            {DbParam::text(orderDateText(QDate::currentDate())), DbParam::text(order.contact),
+             DbParam::text(order.model), DbParam::text(remarks), DbParam::text(order.company)});
+    }
+    QString message = marker->message;
+    if (message.endsWith(QLatin1Char(' ')))
+        message += settings().makerMail;
+    ShowMessage(marker->title, message, ErrorIcon, ConfirmOnly,
+                marker->width ? std::optional(marker->width) : std::nullopt);
+}
+
+void OrderPage::ClearSavedProfile()
+{
+    ui->Label14->setText(
+        QFile::remove(customerProfilePath())
+            ? QStringLiteral("信息清除成功，如果不保存信息，请反选‘保存基本信息’选项。")
+            : QStringLiteral("没有可清除信息。"));
+}

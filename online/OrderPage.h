@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class CatalogueDb;
+struct OrderForm;
+namespace Ui {
+class OrderPage;
+}
+
+// Page 5: the order form. It keeps the customer's contact data in the
+// profile "config.ini", fetches the captcha from the order server, checks the
+// form, posts it, and records accepted orders in the history.
+class OrderPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OrderPage(CatalogueDb& db, QWidget* parent = nullptr);
+    ~OrderPage() override;
+
+    // Opening the page: the order type is reset before the page shows, the
+    // profile and the captcha are loaded after.
+    void resetOrderType();
+    void OpenOrderPage();
+
+    void FetchCaptcha();
+    void SubmitOrder();
+    void ClearSavedProfile();
+
+    // The product model box, which the catalogue's price tools fill in.
+    void setProductModel(const QString& model);
+
+    static QString profilePath();
+
+private:
+    OrderForm form() const;
+    QString remarksText() const;
+    void saveProfile() const;
+
+    std::unique_ptr<Ui::OrderPage> ui;
+    CatalogueDb& m_db;
+};

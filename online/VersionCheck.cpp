@@ -1,0 +1,54 @@
+#include "VersionCheck.h"
+
+#include "ShowMessage.h"
+#include "base/Numbers.h"
+#include "base/Settings.h"
+#include "http/HttpRequest.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+constexpr double kTolerance = 1e-7;
+}
+
+float serverVersion(const QByteArray& reply)
+{
+    double number = 0;
+    return parseRealStrict(QString::fromLatin1(reply), &number) ? float(number) : 0.0f;
+}
+
+void CheckForUpdate(QLabel* statusLine)
+{
+    statusLine->setText(QStringLiteral(" 正在检测新版本，请稍候……"));
+    QCoreApplication::processEvents();
+
+    const float server =
+        serverVersion(HttpRequest(settings().OrderServerBase.toUtf8() + "/old/ver/qvcap.ini"));
+    const float diff = float(double(server) - double(ProgramVersion));
+
+    if (std::fabs(server) <= kTolerance) {
+        ShowMessage(QStringLiteral("无法连接服务器"),
+                    QStringLiteral("不能正常连接至服务器，请检测网络或稍后再试。"), ErrorIcon,
+                    ConfirmOnly, 390);
+    } else if (diff > kTolerance) {
+        statusLine->setText(QStringLiteral(" 发现新版本。"));
+        if (ShowMessage(QStringLiteral("发现新版本"),
+                        QStringLiteral("已有更新版本，是否现在查看并更新？"), QuestionIcon,
+                        ConfirmAndCancel) == 1)
+            QDesktopServices::openUrl(QUrl(settings().updatePage));
+    } else if (diff >= -kTolerance) {
+        statusLine->setText(QStringLiteral(" 您使用的是最新版本。"));
+        ShowMessage(QStringLiteral("未发现新版本"),
+                    QStringLiteral("你使用的是最新版本，不需要更新！"), ErrorIcon, ConfirmOnly);
+    } else {
+        statusLine->setText(QStringLiteral(" 你使用的是超前新版本"));
+        ShowMessage(QStringLiteral("版本置前"),
+                    QStringLiteral("你当前使用的版本比服务器版本新，作者还未更新服务器升级信息。"),
+                    ErrorIcon, ConfirmOnly, std::nullopt, 160);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+// Tag of an exchange that holds a request for the worker.
+inline constexpr char HttpRequestTag[] = "Pellow";
+// Tag of an exchange into which the worker wrote its reply.
+inline constexpr char HttpReplyTag[] = "Pellow_OK";
+
+// The record one HttpRequest call and its worker share. The caller writes the request half,
+// the worker reads and clears it, then writes the reply half; the tag says which half it holds.
+struct HttpExchange
+{
+    struct Request
+    {
+        QByteArray url;
+        QByteArray verb;
+        QByteArray proxy;
+        QByteArray user;
+        QByteArray password;
+        QByteArray headers;
+        QByteArray body;
+    };
+
+    struct Reply
+    {
+        // Status line and header lines, each ending in "\r\n".
+        QByteArray headers;
+        QByteArray body;
+    };
+
+    QByteArray tag;
+    Request request;
+    Reply reply;
+};

@@ -1,0 +1,145 @@
+#include "HttpTransfer.h"
+
+#include "HttpHeaderText.h"
+
+#include <curl/curl.h>
+#include <memory>
+
+namespace {
+
+constexpr char UserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// Replies here are small pages and pictures; a server that sends more is not trusted with memory.
+constexpr qsizetype MaxBodyBytes = 32 * 1024 * 1024;
+
+struct Received
+{
+    QByteArray headers;
+    QByteArray body;
+    const std::atomic<bool>* abandoned = nullptr;
+};
+
+size_t receiveBody(char* data, size_t size, size_t count, void* context)
+{
+    auto* received = static_cast<Received*>(context);
+    const size_t bytes = size * count;
+    if (received->body.size() + qsizetype(bytes) > MaxBodyBytes)
+        return 0;
+    received->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* context)
+{
+    auto* received = static_cast<Received*>(context);
+    const size_t bytes = size * count;
+    QByteArray line(data, qsizetype(bytes));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    // A new status line starts a new reply (after "100 Continue"): keep only the final one.
+    if (line.startsWith("HTTP/"))
+        received->headers.clear();
+    if (!line.isEmpty())
+        received->headers += line + "\r\n";
+    return bytes;
+}
+
+int checkAbandoned(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Received*>(context)->abandoned->load() ? 1 : 0;
+}
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+bool append(CurlList& list, const QByteArray& line)
+{
+    curl_slist* grown = curl_slist_append(list.get(), line.constData());
+    if (!grown)
+        return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+// libcurl reads "Name:" as "do not send Name"; a header the caller gave with an empty value is
+// written "Name;" so that it still goes out, empty. Headers libcurl would add on its own are
+// switched off unless the exchange carries them, so the wire shows exactly our lines.
+bool buildHeaderList(const HttpTransferRequest& request, CurlList& list)
+{
+    for (const QByteArray& line : request.headerLines) {
+        const qsizetype colon = line.indexOf(':');
+        const bool emptyValue = colon >= 0 && line.mid(colon + 1).trimmed().isEmpty();
+        if (!append(list, emptyValue ? line.left(colon) + ';' : line))
+            return false;
+    }
+    for (const char* own : {"Accept", "Content-Type", "Content-Length", "Expect"}) {
+        if (!hasHeader(request.headerLines, own) && !append(list, QByteArray(own) + ':'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HttpTransferResult performHttpTransfer(const HttpTransferRequest& request,
+                                       const std::atomic<bool>& abandoned)
+{
+    HttpTransferResult result;
+    CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    CurlList headerList(nullptr, &curl_slist_free_all);
+    if (!curl || !buildHeaderList(request, headerList))
+        return result;
+
+    Received received;
+    received.abandoned = &abandoned;
+    QByteArray origin = "http://" + request.host;
+    if (request.port != 80)
+        origin += ':' + QByteArray::number(request.port);
+    const QByteArray url = origin + '/';
+    const bool viaProxy = !request.proxy.isEmpty();
+    // Through a proxy the request line names the whole address; directly, only the path.
+    const QByteArray target = viaProxy ? origin + request.target : request.target;
+    CURL* handle = curl.get();
+
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, target.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, UserAgent);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // An abandoned transfer must not wait for a slow name lookup before its thread can end.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+    // An empty proxy also keeps libcurl from taking one from the environment.
+    curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy.constData());
+    if (!request.user.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_USERNAME, request.user.constData());
+    if (!request.password.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, request.password.constData());
+
+    if (request.post) {
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+    } else {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
+
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &receiveHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &checkAbandoned);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &received);
+
+    // A reply cut short is no reply: a truncated picture or page must not pass as the answer.
+    if (curl_easy_perform(handle) != CURLE_OK)
+        return result;
+    result.complete = true;
+    result.headers = std::move(received.headers);
+    result.body = std::move(received.body);
+    return result;
+}

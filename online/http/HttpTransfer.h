@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+
+// One HTTP/1.1 exchange as it goes on the wire, already checked and completed by HttpWorker.
+struct HttpTransferRequest
+{
+    QByteArray host;
+    int port = 0;
+    // Path with query, sent exactly as given.
+    QByteArray target;
+    // Method text exactly as sent ("post" stays "post").
+    QByteArray method;
+    bool post = false;
+    QByteArray proxy;
+    QByteArray user;
+    QByteArray password;
+    // Complete header lines without line ends.
+    QList<QByteArray> headerLines;
+    QByteArray body;
+};
+
+struct HttpTransferResult
+{
+    // The whole reply arrived; when false, headers and body are empty.
+    bool complete = false;
+    // Status line and header lines of the final reply, each ending in "\r\n".
+    QByteArray headers;
+    QByteArray body;
+};
+
+// Performs the exchange with libcurl on the calling thread; ends early once abandoned is set.
+HttpTransferResult performHttpTransfer(const HttpTransferRequest& request,
+                                       const std::atomic<bool>& abandoned);

@@ -1,0 +1,120 @@
+#include "HttpWorker.h"
+
+#include "HttpCookieStore.h"
+#include "HttpHandover.h"
+#include "HttpHeaderText.h"
+#include "HttpTransfer.h"
+#include "UrlParts.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// As much of the raw reply headers as is kept; longer ones count as none at all.
+constexpr qsizetype RawHeaderBufferBytes = 1024;
+
+bool isBlank(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+// A URL with blanks or control characters would break the request line or the Referer header.
+bool isSendableUrl(const QByteArray& url)
+{
+    return !url.isEmpty() && std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F;
+    });
+}
+
+// Host names and IPv4 addresses only; anything else ("user@host", stray "?") is no host.
+bool isHostName(const QByteArray& host)
+{
+    return !host.isEmpty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+    });
+}
+
+enum class Method
+{
+    Get,
+    Post,
+    Unsupported,
+};
+
+Method methodOf(const QByteArray& verb)
+{
+    const QByteArray upper = verb.toUpper();
+    if (verb.isEmpty() || upper == "GET")
+        return Method::Get;
+    if (upper == "POST")
+        return Method::Post;
+    return Method::Unsupported;
+}
+
+} // namespace
+
+bool HttpWorker(HttpHandover& handover)
+{
+    HttpExchange& exchange = handover.exchange;
+    if (exchange.tag != HttpRequestTag)
+        return false;
+    const HttpExchange::Request request = std::move(exchange.request);
+    // From here on the record stays empty until a reply is written, so any failure leaves it so.
+    exchange = HttpExchange();
+
+    const QByteArray host = UrlHost(request.url);
+    const QByteArray path = UrlPath(request.url);
+    const int port = UrlPort(request.url);
+    const Method method = methodOf(request.verb);
+    if (!isSendableUrl(request.url) || !isHostName(host) || port < 1 || port > 65535 ||
+        method == Method::Unsupported)
+        return false;
+    std::optional<QList<QByteArray>> headerLines = splitHeaderLines(request.headers);
+    if (!headerLines)
+        return false;
+
+    HttpTransferRequest transfer;
+    transfer.host = host;
+    transfer.port = port;
+    transfer.target = path;
+    transfer.method = request.verb.isEmpty() ? QByteArray("GET") : request.verb;
+    transfer.post = method == Method::Post;
+    if (!isBlank(request.proxy))
+        transfer.proxy = request.proxy;
+    if (!isBlank(request.user))
+        transfer.user = request.user;
+    if (!isBlank(request.password))
+        transfer.password = request.password;
+    addDefaultRequestHeaders(*headerLines, request.url);
+    // This layer knows the body's length; a length line of the caller's could only contradict it.
+    removeHeader(*headerLines, "Content-Length");
+    if (transfer.post && !request.body.isEmpty()) {
+        addFormBodyHeaders(*headerLines, request.body.size());
+        transfer.body = request.body;
+    }
+    if (!hasHeader(*headerLines, "Cookie")) {
+        const QByteArray cookies = httpCookieStore().cookieHeader(host, path);
+        if (!cookies.isEmpty())
+            headerLines->append("Cookie: " + cookies);
+    }
+    transfer.headerLines = std::move(*headerLines);
+
+    HttpTransferResult result = performHttpTransfer(transfer, handover.abandonedFlag());
+    if (result.headers.size() > RawHeaderBufferBytes)
+        result.headers.clear();
+    exchange.tag = HttpReplyTag;
+    exchange.reply.headers = result.headers;
+    exchange.reply.body = std::move(result.body);
+
+    // A reply that came after the caller gave up must not leave its cookies for later calls.
+    const auto cookies = setCookieLines(result.headers);
+    if (!cookies.isEmpty()) {
+        handover.whileWanted([&] {
+            for (const auto& [name, data] : cookies)
+                httpCookieStore().setCookie(host, name, data);
+        });
+    }
+    return true;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class HttpHandover;
+
+// Thread routine of one HttpRequest call: performs the single exchange its record asks for and
+// writes the reply into it; cookies the server sets go to the process-wide store. Returns true
+// when it wrote a reply half.
+bool HttpWorker(HttpHandover& handover);

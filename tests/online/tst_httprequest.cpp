@@ -1,0 +1,378 @@
+#include "RawHttpServer.h"
+#include "http/HttpCookieStore.h"
+#include "http/HttpRequest.h"
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Generous bound for a request to reach the test server; nothing here is timed.
+constexpr auto Arrival = 10s;
+
+QByteArray requestLine(const QByteArray& request)
+{
+    return request.left(request.indexOf("\r\n"));
+}
+
+// A loopback port nothing listens on: bound, then closed again.
+int closedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+class TestHttpRequest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void verbs_data();
+    void verbs();
+    void unsupportedVerbSendsNothing_data();
+    void unsupportedVerbSendsNothing();
+    void defaultHeaders_data();
+    void defaultHeaders();
+    void callerHeadersWin();
+    void postHeaders_data();
+    void postHeaders();
+    void bodyReadWhole_data();
+    void bodyReadWhole();
+    void errorStatusStillDeliversBody();
+    void proxyAndCredentials_data();
+    void proxyAndCredentials();
+    void unusableRequestsFail_data();
+    void unusableRequestsFail();
+    void unreachableServerFails();
+    void truncatedReplyFails();
+    void cookiesSentBackToSameHostOnly();
+    void oversizedHeadersKeepNoCookie();
+
+private:
+    std::unique_ptr<RawHttpServer> m_server;
+};
+
+void TestHttpRequest::init()
+{
+    httpCookieStore().clear();
+    m_server = std::make_unique<RawHttpServer>();
+    QVERIFY(m_server->start());
+    m_server->setReply("/echo", {RawHttpServer::reply("done"), {}});
+}
+
+void TestHttpRequest::verbs_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("sentBody");
+
+    QTest::addRow("no verb is a GET")
+        << QByteArray() << QByteArray() << QByteArray("GET") << QByteArray();
+    QTest::addRow("GET ignores a body")
+        << QByteArray("GET") << QByteArray("a=1") << QByteArray("GET") << QByteArray();
+    QTest::addRow("lower-case get keeps its spelling")
+        << QByteArray("get") << QByteArray() << QByteArray("get") << QByteArray();
+    QTest::addRow("POST sends the body") << QByteArray("POST") << QByteArray("a=1&b=2")
+                                         << QByteArray("POST") << QByteArray("a=1&b=2");
+    QTest::addRow("lower-case post keeps its spelling")
+        << QByteArray("post") << QByteArray("a=1") << QByteArray("post") << QByteArray("a=1");
+}
+
+void TestHttpRequest::verbs()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, sentBody);
+
+    QCOMPARE(HttpRequest(m_server->url("/echo?x=1"), verb, {}, {}, {}, {}, body),
+             QByteArray("done"));
+    const QList<QByteArray> requests = m_server->requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requestLine(requests.first()), method + " /echo?x=1 HTTP/1.1");
+    QCOMPARE(RawHttpServer::bodyOf(requests.first()), sentBody);
+}
+
+void TestHttpRequest::unsupportedVerbSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addRow("PUT") << QByteArray("PUT");
+    QTest::addRow("HEAD") << QByteArray("HEAD");
+    QTest::addRow("GET with a blank") << QByteArray("GET ");
+    QTest::addRow("method with a line break") << QByteArray("GET /x HTTP/1.1\r\nX:");
+}
+
+void TestHttpRequest::unsupportedVerbSendsNothing()
+{
+    QFETCH(QByteArray, verb);
+    QByteArray headers = "unset";
+    QCOMPARE(HttpRequest(m_server->url("/echo"), verb, {}, {}, {}, {}, "a=1", {}, &headers),
+             QByteArray());
+    QCOMPARE(headers, QByteArray());
+    // A request that did go out would reach the server before this one.
+    QCOMPARE(HttpRequest(m_server->url("/echo?after")), QByteArray("done"));
+    const QList<QByteArray> requests = m_server->requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requestLine(requests.first()), QByteArray("GET /echo?after HTTP/1.1"));
+}
+
+void TestHttpRequest::defaultHeaders_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addRow("no caller headers") << QByteArray();
+    QTest::addRow("caller headers that only mention the names")
+        << QByteArray("X-Accept: 1\r\nX-Referer-Note: Referer: x\r\nX-Accept-Language-Hint: 2\r\n");
+}
+
+void TestHttpRequest::defaultHeaders()
+{
+    QFETCH(QByteArray, headers);
+    const QByteArray url = m_server->url("/echo?q=%D6%D0");
+    QCOMPARE(HttpRequest(url, {}, {}, {}, {}, headers), QByteArray("done"));
+    const QByteArray request = m_server->requests().value(0);
+    const auto header = [&](const char* name) {
+        return RawHttpServer::headerValues(request, name);
+    };
+    QCOMPARE(header("User-Agent"),
+             QByteArrayList{"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"});
+    QCOMPARE(header("Accept"),
+             QByteArrayList{"image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                            "application/x-shockwave-flash, application/vnd.ms-excel, "
+                            "application/vnd.ms-powerpoint, application/msword, */*"});
+    QCOMPARE(header("Referer"), QByteArrayList{url});
+    QCOMPARE(header("Accept-Language"), QByteArrayList{"zh-cn"});
+    QCOMPARE(header("Host"), QByteArrayList{"127.0.0.1:" + QByteArray::number(m_server->port())});
+    QCOMPARE(header("Cache-Control"), QByteArrayList{"no-cache"});
+    QVERIFY(header("Content-Type").isEmpty());
+    QVERIFY(header("Content-Length").isEmpty());
+    QVERIFY(header("Cookie").isEmpty());
+}
+
+void TestHttpRequest::callerHeadersWin()
+{
+    const QByteArray headers = "accept: text/plain\r\nREFERER: http://elsewhere/\r\n"
+                               "Accept-language: en\r\nX-Empty:\r\nX-Last: 1";
+    QCOMPARE(HttpRequest(m_server->url("/echo"), {}, {}, {}, {}, headers), QByteArray("done"));
+    const QByteArray request = m_server->requests().value(0);
+    QCOMPARE(RawHttpServer::headerValues(request, "Accept"), QByteArrayList{"text/plain"});
+    QCOMPARE(RawHttpServer::headerValues(request, "Referer"), QByteArrayList{"http://elsewhere/"});
+    QCOMPARE(RawHttpServer::headerValues(request, "Accept-Language"), QByteArrayList{"en"});
+    QCOMPARE(RawHttpServer::headerValues(request, "X-Empty"), QByteArrayList{""});
+    QCOMPARE(RawHttpServer::headerValues(request, "X-Last"), QByteArrayList{"1"});
+}
+
+void TestHttpRequest::postHeaders_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArrayList>("contentType");
+    QTest::addColumn<QByteArrayList>("contentLength");
+
+    const QByteArray form = "OrderName=\xd5\xfd\xca\xbd&Products=CA45%2010uF";
+    const QByteArrayList formType{"application/x-www-form-urlencoded"};
+    QTest::addRow("empty body carries neither")
+        << QByteArray() << QByteArray() << QByteArrayList{} << QByteArrayList{};
+    QTest::addRow("form body gets both")
+        << QByteArray() << form << formType << QByteArrayList{QByteArray::number(form.size())};
+    QTest::addRow("caller's content type in lower case is kept")
+        << QByteArray("content-type: text/plain; charset=gbk\r\n") << form
+        << QByteArrayList{"text/plain; charset=gbk"}
+        << QByteArrayList{QByteArray::number(form.size())};
+    QTest::addRow("caller's content type in upper case is kept")
+        << QByteArray("CONTENT-TYPE: text/xml\r\n") << QByteArray("<a/>")
+        << QByteArrayList{"text/xml"} << QByteArrayList{"4"};
+    QTest::addRow("header merely mentioning the name does not count")
+        << QByteArray("X-Content-Type: none\r\n") << QByteArray("a=1") << formType
+        << QByteArrayList{"3"};
+    QTest::addRow("caller's wrong length is replaced")
+        << QByteArray("Content-Length: 999\r\n") << QByteArray("a=1") << formType
+        << QByteArrayList{"3"};
+}
+
+void TestHttpRequest::postHeaders()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArrayList, contentType);
+    QFETCH(QByteArrayList, contentLength);
+
+    QCOMPARE(HttpRequest(m_server->url("/echo"), "POST", {}, {}, {}, headers, body),
+             QByteArray("done"));
+    const QByteArray request = m_server->requests().value(0);
+    QCOMPARE(RawHttpServer::headerValues(request, "Content-Type"), contentType);
+    QCOMPARE(RawHttpServer::headerValues(request, "Content-Length"), contentLength);
+    QVERIFY(RawHttpServer::headerValues(request, "Expect").isEmpty());
+    QCOMPARE(RawHttpServer::bodyOf(request), body);
+}
+
+void TestHttpRequest::bodyReadWhole_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addRow("one byte") << 1;
+    QTest::addRow("exactly one read chunk") << 512;
+    QTest::addRow("one byte over a chunk") << 513;
+    QTest::addRow("many chunks") << 300000;
+}
+
+void TestHttpRequest::bodyReadWhole()
+{
+    QFETCH(int, size);
+    QByteArray body(size, '\0');
+    for (int i = 0; i < size; ++i)
+        body[i] = char(i * 7 + i / 256);
+    m_server->setReply("/blob", {RawHttpServer::reply(body), {}});
+    QCOMPARE(HttpRequest(m_server->url("/blob")), body);
+}
+
+void TestHttpRequest::errorStatusStillDeliversBody()
+{
+    m_server->setReply(
+        "/down",
+        {RawHttpServer::reply("<h1>Service Unavailable</h1>", {}, "503 Service Unavailable"), {}});
+    QByteArray headers;
+    QCOMPARE(HttpRequest(m_server->url("/down"), {}, {}, {}, {}, {}, {}, {}, &headers),
+             QByteArray("<h1>Service Unavailable</h1>"));
+    QVERIFY(headers.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+    QVERIFY(headers.contains("\r\nContent-Length: 28\r\n"));
+    QVERIFY(headers.endsWith("\r\n"));
+}
+
+void TestHttpRequest::proxyAndCredentials_data()
+{
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<bool>("viaProxy");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QByteArrayList>("authorization");
+
+    QTest::addRow("proxy gets the whole address")
+        << QByteArray("http://Orders.Example/echo?a=1") << true << QByteArray() << QByteArray()
+        << QByteArray("GET http://orders.example/echo?a=1 HTTP/1.1") << QByteArrayList{};
+    QTest::addRow("proxy, address with its port")
+        << QByteArray("http://orders.example:8080/echo") << true << QByteArray() << QByteArray()
+        << QByteArray("GET http://orders.example:8080/echo HTTP/1.1") << QByteArrayList{};
+    QTest::addRow("user and password")
+        << QByteArray() << false << QByteArray("buyer") << QByteArray("s3cret")
+        << QByteArray("GET /echo HTTP/1.1")
+        << QByteArrayList{"Basic " + QByteArray("buyer:s3cret").toBase64()};
+    QTest::addRow("blank user is none")
+        << QByteArray() << false << QByteArray("   ") << QByteArray("   ")
+        << QByteArray("GET /echo HTTP/1.1") << QByteArrayList{};
+}
+
+void TestHttpRequest::proxyAndCredentials()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(bool, viaProxy);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QByteArrayList, authorization);
+
+    // As a proxy the test server answers for any host; a blank proxy means none.
+    const QByteArray proxy =
+        viaProxy ? "127.0.0.1:" + QByteArray::number(m_server->port()) : QByteArray("  ");
+    if (url.isEmpty())
+        url = m_server->url("/echo");
+    QCOMPARE(HttpRequest(url, {}, proxy, user, password), QByteArray("done"));
+    const QByteArray request = m_server->requests().value(0);
+    QCOMPARE(::requestLine(request), requestLine);
+    QCOMPARE(RawHttpServer::headerValues(request, "Authorization"), authorization);
+}
+
+void TestHttpRequest::unusableRequestsFail_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("headers");
+
+    QTest::addRow("line break in the URL")
+        << QByteArray("/echo\r\nX-Evil: 1") << QByteArray("127.0.0.1") << QByteArray();
+    QTest::addRow("blank in the URL")
+        << QByteArray("/echo x") << QByteArray("127.0.0.1") << QByteArray();
+    QTest::addRow("user name in the host")
+        << QByteArray("/echo") << QByteArray("user@127.0.0.1") << QByteArray();
+    QTest::addRow("empty host") << QByteArray("/echo") << QByteArray("") << QByteArray();
+    QTest::addRow("lone carriage return in the headers")
+        << QByteArray("/echo") << QByteArray("127.0.0.1") << QByteArray("X-A: 1\rX-B: 2\r\n");
+}
+
+void TestHttpRequest::unusableRequestsFail()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, headers);
+    QCOMPARE(HttpRequest(m_server->url(path, host), {}, {}, {}, {}, headers), QByteArray());
+    QCOMPARE(HttpRequest(m_server->url("/echo?after")), QByteArray("done"));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestHttpRequest::unreachableServerFails()
+{
+    const QByteArray port = QByteArray::number(closedPort());
+    QByteArray headers = "unset";
+    QCOMPARE(HttpRequest("http://127.0.0.1:" + port + "/x", {}, {}, {}, {}, {}, {}, {}, &headers),
+             QByteArray());
+    QCOMPARE(headers, QByteArray());
+    QCOMPARE(HttpRequest("http://127.0.0.1:99999/x"), QByteArray());
+    QCOMPARE(HttpRequest("http://127.0.0.1:0/x"), QByteArray());
+}
+
+void TestHttpRequest::truncatedReplyFails()
+{
+    // The server promises 100 bytes and hangs up after 10: half a picture is no picture.
+    m_server->setReply("/cut", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", {}});
+    QCOMPARE(HttpRequest(m_server->url("/cut")), QByteArray());
+}
+
+void TestHttpRequest::cookiesSentBackToSameHostOnly()
+{
+    m_server->setReply("/login",
+                       {RawHttpServer::reply("ok", "Set-Cookie: ASPSESSIONIDQQ=ABC; path=/\r\n"
+                                                   "set-cookie: pref=x=1\r\n"),
+                        {}});
+    QCOMPARE(HttpRequest(m_server->url("/login")), QByteArray("ok"));
+    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(HttpRequest(m_server->url("/echo", "localhost")), QByteArray("done"));
+
+    const QList<QByteArray> requests = m_server->requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(RawHttpServer::headerValues(requests.at(0), "Cookie").isEmpty());
+    QCOMPARE(RawHttpServer::headerValues(requests.at(1), "Cookie"),
+             QByteArrayList{"ASPSESSIONIDQQ=ABC; pref=x=1"});
+    QVERIFY(RawHttpServer::headerValues(requests.at(2), "Cookie").isEmpty());
+}
+
+void TestHttpRequest::oversizedHeadersKeepNoCookie()
+{
+    const QByteArray padding = "X-Padding: " + QByteArray(1000, 'p') + "\r\n";
+    m_server->setReply("/big",
+                       {RawHttpServer::reply("body", "Set-Cookie: big=1\r\n" + padding), {}});
+    QByteArray headers = "unset";
+    QCOMPARE(HttpRequest(m_server->url("/big"), {}, {}, {}, {}, {}, {}, {}, &headers),
+             QByteArray("body"));
+    QCOMPARE(headers, QByteArray());
+    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QVERIFY(RawHttpServer::headerValues(m_server->requests().value(1), "Cookie").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestHttpRequest)
+#include "tst_httprequest.moc"

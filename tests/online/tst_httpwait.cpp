@@ -1,0 +1,128 @@
+#include "RawHttpServer.h"
+#include "http/HttpCookieStore.h"
+#include "http/HttpRequest.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Short waiting limit for these tests; the server's delays are several times longer.
+constexpr auto IdleLimit = 600ms;
+
+// Posts a stream of events to a plain object while a request waits, as a moving mouse would.
+class EventSource : public QObject
+{
+public:
+    explicit EventSource(bool userInput) : m_userInput(userInput)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &EventSource::post);
+        m_timer.start(100ms);
+    }
+
+private:
+    void post()
+    {
+        if (m_userInput) {
+            const QPointF at(m_posted % 50, 10);
+            QCoreApplication::postEvent(&m_target,
+                                        new QMouseEvent(QEvent::MouseMove, at, at, Qt::NoButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+        } else {
+            QCoreApplication::postEvent(&m_target, new QEvent(QEvent::User));
+        }
+        ++m_posted;
+    }
+
+    bool m_userInput;
+    int m_posted = 0;
+    QObject m_target;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestHttpWait : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void slowReply_data();
+    void slowReply();
+    void lateReplyNeverReachesLaterCalls();
+    void requestNestedInsideAWait();
+
+private:
+    std::unique_ptr<RawHttpServer> m_server;
+};
+
+void TestHttpWait::init()
+{
+    httpCookieStore().clear();
+    m_server = std::make_unique<RawHttpServer>();
+    QVERIFY(m_server->start());
+    m_server->setReply("/fresh", {RawHttpServer::reply("fresh"), {}});
+}
+
+void TestHttpWait::slowReply_data()
+{
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("userInput");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::addRow("user input keeps the wait alive") << true << true << QByteArray("slow");
+    QTest::addRow("idle caller gives up") << false << false << QByteArray();
+    QTest::addRow("events that are not input do not count") << true << false << QByteArray();
+}
+
+void TestHttpWait::slowReply()
+{
+    QFETCH(bool, events);
+    QFETCH(bool, userInput);
+    QFETCH(QByteArray, result);
+
+    // Four idle limits: the reply only arrives if input keeps restarting the limit.
+    m_server->setReply("/slow", {RawHttpServer::reply("slow"), 4 * IdleLimit});
+    std::unique_ptr<EventSource> source;
+    if (events)
+        source = std::make_unique<EventSource>(userInput);
+    QCOMPARE(HttpRequest(m_server->url("/slow"), {}, {}, {}, {}, {}, {}, IdleLimit), result);
+}
+
+void TestHttpWait::lateReplyNeverReachesLaterCalls()
+{
+    m_server->setReply("/late",
+                       {RawHttpServer::reply("late", "Set-Cookie: late=1\r\n"), 3 * IdleLimit});
+    QCOMPARE(HttpRequest(m_server->url("/late"), {}, {}, {}, {}, {}, {}, IdleLimit), QByteArray());
+    QCOMPARE(HttpRequest(m_server->url("/fresh")), QByteArray("fresh"));
+
+    // Let the server send its late reply, then ask again: still only the new call's own reply,
+    // and no cookie from the reply nobody waited for.
+    const QDeadlineTimer bound(30s);
+    while (m_server->repliesWritten() < 2 && !bound.hasExpired())
+        QTest::qWait(50);
+    QCOMPARE(m_server->repliesWritten(), 2);
+    QCOMPARE(HttpRequest(m_server->url("/fresh")), QByteArray("fresh"));
+    const QList<QByteArray> requests = m_server->requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(RawHttpServer::headerValues(requests.last(), "Cookie").isEmpty());
+}
+
+void TestHttpWait::requestNestedInsideAWait()
+{
+    // A handler that runs inside the wait may make a request of its own; both get their replies.
+    m_server->setReply("/outer", {RawHttpServer::reply("outer"), 1500ms});
+    QByteArray inner;
+    QTimer::singleShot(100ms, this, [&] { inner = HttpRequest(m_server->url("/fresh")); });
+    QCOMPARE(HttpRequest(m_server->url("/outer")), QByteArray("outer"));
+    QCOMPARE(inner, QByteArray("fresh"));
+}
+
+QTEST_MAIN(TestHttpWait)
+#include "tst_httpwait.moc"

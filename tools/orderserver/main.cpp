@@ -1,0 +1,31 @@
+#include "OrderServer.h"
+#include "OrderServerOptions.h"
+
+#include <QStringList>
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString error;
+    const std::optional<OrderServerOptions> options = parseOrderServerOptions(arguments, &error);
+    if (!options) {
+        std::cerr << "orderserver: " << error.toStdString() << "\n"
+                  << "usage: orderserver [--port N] [--version-number TEXT] [--captcha CODE]"
+                     " [--delay MS] [--unavailable] [--store PATH]\n";
+        return 2;
+    }
+    OrderServer server(*options);
+    if (!server.start()) {
+        std::cerr << "orderserver: cannot listen on 127.0.0.1:" << options->port
+                  << " or open the store\n";
+        return 1;
+    }
+    // Whoever started us reads the port from this line.
+    std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
+    server.wait();
+    return 0;
+}
