@@ -1,10 +1,18 @@
 #include "MainWindow.h"
 
+#include "AboutPage.h"
 #include "CataloguePage.h"
+#include "DeratingPage.h"
+#include "HelpWindow.h"
+#include "HistoryPage.h"
+#include "OrderPage.h"
 #include "Pictures.h"
+#include "PowerPage.h"
 #include "ReportListView.h"
+#include "SelectionGuidePage.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
+#include "VersionCheck.h"
 #include "WindowDragger.h"
 #include "WindowShape.h"
 #include "base/RunDirectory.h"
@@ -28,6 +36,40 @@ const QString kPageCaptions[] = {
 
 constexpr QRgb kShapeKeyColor = 0xFF00FF;
 
+// The navigation entries by page: button, the picture box under it, and the
+// name of their pictures.
+struct NavigationEntry
+{
+    const char* button;
+    const char* box;
+    const char* picture;
+};
+const NavigationEntry kNavigation[] = {
+    {"d1", "d1_1", "catalogue"}, {"d2", "d2_2", "derating"}, {"d3", "d3_3", "power"},
+    {"d4", "d4_4", "guide"},     {"d5", "d5_5", "history"},  {"d6", "d6_6", "order"},
+    {"d7", "d7_7", "about"},
+};
+
+// The command buttons and the names of their pictures.
+struct CommandButton
+{
+    const char* button;
+    const char* picture;
+};
+const CommandButton kCommands[] = {
+    {"picbtn4", "version"},
+    {"picbtn5", "add"},
+    {"picbtn6", "modify"},
+    {"picbtn7", "help"},
+};
+
+void setButtonPictures(PictureButton* button, const QString& name)
+{
+    button->setPictureFiles(QStringLiteral(":/main/%1-normal.jpg").arg(name),
+                            QStringLiteral(":/main/%1-hover.jpg").arg(name),
+                            QStringLiteral(":/main/%1-pressed.jpg").arg(name));
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -39,22 +81,10 @@ MainWindow::MainWindow(QWidget* parent)
     ui->tab1->tabBar()->hide(); // pages are chosen only by the program
     ui->bq1->setObjectName(QStringLiteral("bq1"));
 
-    ui->picbtn1->setPictureFiles(QStringLiteral(":/main/minimise-normal.jpg"),
-                                 QStringLiteral(":/main/minimise-hover.jpg"),
-                                 QStringLiteral(":/main/minimise-pressed.jpg"));
-    ui->picbtn2->setPictureFiles(QStringLiteral(":/main/restore-normal.jpg"),
-                                 QStringLiteral(":/main/restore-hover.jpg"),
-                                 QStringLiteral(":/main/restore-pressed.jpg"));
-    ui->picbtn3->setPictureFiles(QStringLiteral(":/main/close-normal.jpg"),
-                                 QStringLiteral(":/main/close-hover.jpg"),
-                                 QStringLiteral(":/main/close-pressed.jpg"));
-    connect(ui->picbtn1, &QAbstractButton::clicked, this, &QWidget::showMinimized);
-    connect(ui->picbtn3, &QAbstractButton::clicked, this, &QWidget::close);
-
-    m_cataloguePage = new CataloguePage(m_db, ui->bq1, ui->tabPage0);
-    buildResultMenu();
-    connect(m_cataloguePage, &CataloguePage::resultMenuRequested, this,
-            [this](const QPoint& position) { m_resultMenu->popup(position); });
+    buildPages();
+    buildNavigation();
+    buildCommandButtons();
+    buildMenus();
 
     new WindowDragger(this, this);
 
@@ -72,7 +102,54 @@ MainWindow::~MainWindow()
     stopInitialFill();
 }
 
-void MainWindow::buildResultMenu()
+void MainWindow::buildPages()
+{
+    m_cataloguePage = new CataloguePage(m_db, ui->bq1, ui->tabPage0);
+    m_deratingPage = new DeratingPage(ui->tabPage1);
+    m_powerPage = new PowerPage(ui->tabPage2);
+    m_guidePage = new SelectionGuidePage(ui->tabPage3);
+    m_historyPage = new HistoryPage(ui->tabPage4);
+    m_orderPage = new OrderPage(m_db, ui->tabPage5);
+    connect(this, &MainWindow::pageOpening, m_orderPage, [this](int page) {
+        if (page == 5)
+            m_orderPage->resetOrderType();
+    });
+    connect(this, &MainWindow::pageOpened, m_orderPage, [this](int page) {
+        if (page == 5)
+            m_orderPage->OpenOrderPage();
+    });
+    m_aboutPage = new AboutPage(ui->tabPage6);
+}
+
+void MainWindow::buildNavigation()
+{
+    for (int page = 0; page < 7; ++page) {
+        const NavigationEntry& entry = kNavigation[page];
+        auto* button = findChild<PictureButton*>(QLatin1String(entry.button));
+        auto* box = findChild<PictureBox*>(QLatin1String(entry.box));
+        button->setPictureFiles(QStringLiteral(":/nav/%1.jpg").arg(entry.picture),
+                                QStringLiteral(":/nav/%1-hover.jpg").arg(entry.picture));
+        box->setPictureFile(QStringLiteral(":/nav/%1-current.jpg").arg(entry.picture));
+        connect(button, &QAbstractButton::clicked, this, [this, page] { navigate(page); });
+        m_navButtons[page] = button;
+    }
+}
+
+void MainWindow::buildCommandButtons()
+{
+    setButtonPictures(ui->picbtn1, QStringLiteral("minimise"));
+    setButtonPictures(ui->picbtn2, QStringLiteral("restore"));
+    setButtonPictures(ui->picbtn3, QStringLiteral("close"));
+    connect(ui->picbtn1, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+    connect(ui->picbtn3, &QAbstractButton::clicked, this, &QWidget::close);
+    for (const CommandButton& command : kCommands)
+        setButtonPictures(findChild<PictureButton*>(QLatin1String(command.button)),
+                          QStringLiteral("command-%1").arg(command.picture));
+    connect(ui->picbtn4, &QAbstractButton::clicked, this, [this] { CheckForUpdate(ui->bq1); });
+    connect(ui->picbtn7, &QAbstractButton::clicked, this, [this] { OpenHelp(this); });
+}
+
+void MainWindow::buildMenus()
 {
     m_resultMenu = new QMenu(QStringLiteral("del"), this);
     m_resultMenu->setObjectName(QStringLiteral("del"));
@@ -86,7 +163,16 @@ void MainWindow::buildResultMenu()
     m_resultMenu->addSeparator();
     m_resultMenu->addAction(QStringLiteral("删除数据"));
     m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("关    于"), this, [this] { ShowPage(6); });
+    m_resultMenu->addAction(QStringLiteral("关    于"), this, [this] { navigate(6); });
+    connect(m_cataloguePage, &CataloguePage::resultMenuRequested, this,
+            [this](const QPoint& position) { m_resultMenu->popup(position); });
+
+    m_historyMenu = new QMenu(QStringLiteral("view"), this);
+    m_historyMenu->setObjectName(QStringLiteral("view"));
+    m_historyMenu->addAction(QStringLiteral("删除"));
+    m_historyMenu->addAction(QStringLiteral("导出"));
+    m_historyMenu->addSeparator();
+    m_historyMenu->addAction(QStringLiteral("关于"), this, [this] { navigate(6); });
 }
 
 QLabel* MainWindow::statusLine()
@@ -98,10 +184,21 @@ void MainWindow::ShowPage(int page)
 {
     if (page < 0 || page > 6)
         return;
+    for (int other = 0; other < 7; ++other)
+        m_navButtons[other]->setVisible(other != page);
     ui->tab1->setCurrentIndex(page);
     ui->bq1->setText(kPageCaptions[page]);
     if (page == 0)
         m_cataloguePage->focusCapacityFilter();
+    else if (page == 1)
+        m_deratingPage->focusRangeChooser();
+}
+
+void MainWindow::navigate(int page)
+{
+    emit pageOpening(page);
+    ShowPage(page);
+    emit pageOpened(page);
 }
 
 void MainWindow::Created()

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "MessageWindow.h"
 #include "ProcessState.h"
+#include "ProgramLook.h"
 #include "ShowMessage.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Corvatin"));
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    applyProgramLook();
 
     createProcessState();
     std::atexit(releaseProcessState);

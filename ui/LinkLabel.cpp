@@ -26,3 +26,11 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     }
     QLabel::mouseReleaseEvent(event);
 }
+
+QUrl mailUrl(const QString& address, const QString& subject)
+{
+    QUrl url(QStringLiteral("mailto:") + address);
+    url.setQuery(QStringLiteral("subject=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(subject)));
+    return url;
+}

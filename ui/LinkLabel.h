@@ -24,3 +24,6 @@ protected:
 private:
     QUrl m_target;
 };
+
+// A new mail to the address with the subject filled in.
+QUrl mailUrl(const QString& address, const QString& subject);

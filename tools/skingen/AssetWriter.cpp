@@ -30,6 +30,21 @@ QByteArray formatName(Picture::Format format)
     return {};
 }
 
+// The name a file of this format must end in, so the program's loaders pick it up right.
+QString suffixOf(Picture::Format format)
+{
+    switch (format) {
+    case Picture::Format::Jpeg:
+        return QStringLiteral(".jpg");
+    case Picture::Format::Gif:
+        return QStringLiteral(".gif");
+    case Picture::Format::Bmp4:
+    case Picture::Format::Bmp24:
+        return QStringLiteral(".bmp");
+    }
+    return {};
+}
+
 int bmpBitCount(const QString& path)
 {
     QFile file(path);
@@ -39,13 +54,6 @@ int bmpBitCount(const QString& path)
     if (header.size() < 30 || !header.startsWith("BM"))
         return -1;
     return quint8(header[28]) | (quint8(header[29]) << 8);
-}
-
-// Largest difference of any channel between two pixels of the same picture.
-int spread(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
 }
 
 void print(const QString& line)
@@ -75,6 +83,18 @@ bool AssetWriter::writeAll(const std::vector<Picture>& pictures)
 bool AssetWriter::writeOne(const Picture& picture, QString* failure)
 {
     const QString path = m_outDir.filePath(picture.path);
+    if (!picture.path.endsWith(suffixOf(picture.format))) {
+        *failure = QStringLiteral("the name does not end in %1").arg(suffixOf(picture.format));
+        return false;
+    }
+    if (picture.requiredSize && picture.image.size() != *picture.requiredSize) {
+        *failure = QStringLiteral("drawn %1x%2, but laid out at %3x%4")
+                       .arg(picture.image.width())
+                       .arg(picture.image.height())
+                       .arg(picture.requiredSize->width())
+                       .arg(picture.requiredSize->height());
+        return false;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         *failure = QStringLiteral("cannot create the folder");
         return false;
@@ -133,7 +153,7 @@ bool AssetWriter::check(const Picture& picture, const QImage& expected, QString*
         double total = 0;
         for (int y = 0; y < decoded.height(); ++y)
             for (int x = 0; x < decoded.width(); ++x)
-                total += spread(decoded.pixel(x, y), expected.pixel(x, y));
+                total += channelSpread(decoded.pixel(x, y), expected.pixel(x, y));
         const double meanError = total / (decoded.width() * decoded.height());
         if (meanError > 3.0) {
             *failure = QStringLiteral("JPEG differs by %1 on average").arg(meanError, 0, 'f', 2);
@@ -190,7 +210,8 @@ bool AssetWriter::check(const Picture& picture, const QImage& expected, QString*
         int worst = 0;
         for (int y = 0; y < decoded.height(); ++y)
             for (int x = 0; x < decoded.width(); ++x)
-                worst = std::max(worst, spread(decoded.pixel(x, y),
+                worst = std::max(worst,
+                                 channelSpread(decoded.pixel(x, y),
                                                alongX ? decoded.pixel(0, y) : decoded.pixel(x, 0)));
         if (worst > 1) {
             *failure = QStringLiteral("varies by %1 along its stretch direction").arg(worst);
@@ -209,7 +230,7 @@ bool AssetWriter::check(const Picture& picture, const QImage& expected, QString*
 
     m_readBack.push_back(decoded);
     print(QStringLiteral("wrote %1  %2x%3  %4 bytes  (%5, %6)")
-              .arg(picture.path.leftJustified(28))
+              .arg(picture.path.leftJustified(34))
               .arg(picture.image.width())
               .arg(picture.image.height())
               .arg(bytes, 6)

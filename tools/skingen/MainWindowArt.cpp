@@ -1,5 +1,7 @@
 #include "MainWindowArt.h"
 
+#include "CommandButtonArt.h"
+#include "NavigationArt.h"
 #include "SkinPainting.h"
 #include "SkinPalette.h"
 
@@ -15,11 +17,39 @@ namespace {
 // Where the window's own widgets sit on the background.
 constexpr int BandHeight = 107; // rows 0..106, the last one a separator
 const QRect TitleButtons(697, 1, 96, 18);
-const QRect CommandButtons(614, 45, 172, 49);
+constexpr QRect CommandArea(614, 45, 172, 49);
 const QRect NavCaption(0, 107, 235, 30);
-const QRect NavColumn(0, 136, 235, 375);
+constexpr QRect NavColumn(0, 136, 235, 375);
 const QRect Content(240, 107, 560, 438);
 const QRect StatusStrip(0, 544, 800, 26);
+
+// The entries are cut from the column's inside (plus the window edge at x = 0), one under
+// the other with no gap, so together they cover it exactly.
+constexpr bool navEntriesFillTheColumn()
+{
+    int top = NavColumn.top() + 1;
+    for (const NavEntry& e : NavEntries) {
+        if (e.place.left() != 0 || e.place.right() != NavColumn.right() - 1 || e.place.top() != top)
+            return false;
+        top = e.place.bottom() + 1;
+    }
+    return top == NavColumn.bottom();
+}
+static_assert(navEntriesFillTheColumn(), "navigation entries must tile the column's inside");
+
+// The command buttons are cut from the band, which is kept plain only inside CommandArea.
+constexpr bool commandButtonsOnCalmBand()
+{
+    int previousRight = CommandArea.left() - 1;
+    for (const CommandButton& b : CommandButtons) {
+        if (b.place.left() <= previousRight || b.place.right() > CommandArea.right() ||
+            b.place.top() < CommandArea.top() || b.place.bottom() > CommandArea.bottom())
+            return false;
+        previousRight = b.place.right();
+    }
+    return true;
+}
+static_assert(commandButtonsOnCalmBand(), "command buttons must lie on the plain band, apart");
 
 const QString ProductName = QStringLiteral("Corvatin");
 const QString Subtitle = QStringLiteral("钽电容选型与订购助手");
@@ -58,7 +88,7 @@ QString checkMask(const QImage&, const QImage& decoded)
 // The title and command buttons are drawn over the band, so it must stay plain behind them.
 QString checkCalmAreas(const QImage& drawn, const QImage&)
 {
-    for (const QRect& area : {TitleButtons, CommandButtons}) {
+    for (const QRect& area : {TitleButtons, CommandArea}) {
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 if (drawn.pixel(x, y) != drawn.pixel(area.left(), y))
@@ -264,6 +294,34 @@ QImage titleButton(const QImage& backdrop, const QRect& place, TitleGlyph glyph,
     return image;
 }
 
+// The mark from the title band, large, on its own band-coloured tile, for the white about page.
+QImage aboutEmblem()
+{
+    QImage image(AboutEmblemSize, QImage::Format_RGB32);
+    image.fill(SkinPalette::Panel);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF tile(12, 9, 104, 104);
+    const double radius = 104 * 7.0 / 48.0; // the band mark's rounding, scaled
+    // A soft shadow, built up from widening faint outlines.
+    p.setBrush(Qt::NoBrush);
+    for (int i = 6; i >= 1; --i) {
+        p.setPen(QPen(QColor(20, 40, 70, 9), 2.0 * i));
+        p.drawRoundedRect(tile.translated(0, 3), radius, radius);
+    }
+
+    QLinearGradient fill(0, tile.top(), 0, tile.bottom());
+    fill.setColorAt(0, SkinPalette::BandSheen);
+    fill.setColorAt(0.25, SkinPalette::BandTop);
+    fill.setColorAt(1, SkinPalette::BandBottom);
+    p.setPen(QPen(SkinPalette::BandEdge, 1.0));
+    p.setBrush(fill);
+    p.drawRoundedRect(tile.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
+    SkinPainting::paintMark(p, tile.adjusted(4, 4, -4, -4));
+    return image;
+}
+
 } // namespace
 
 std::vector<Picture> pictures()
@@ -311,6 +369,14 @@ std::vector<Picture> pictures()
             out.push_back(picture);
         }
     }
+
+    for (Picture& picture : NavigationArt::pictures(back))
+        out.push_back(std::move(picture));
+    for (Picture& picture : CommandButtonArt::pictures(back))
+        out.push_back(std::move(picture));
+    Picture about{QStringLiteral("main/about.gif"), Picture::Format::Gif, aboutEmblem()};
+    about.requiredSize = AboutEmblemSize;
+    out.push_back(about);
     return out;
 }
 

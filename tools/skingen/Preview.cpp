@@ -1,5 +1,6 @@
 #include "Preview.h"
 
+#include "MainWindowArt.h"
 #include "SkinPainting.h"
 #include "SkinPalette.h"
 
@@ -72,26 +73,66 @@ bool write(const std::vector<Picture>& pictures, const std::vector<QImage>& read
     for (size_t i = 0; i < pictures.size() && i < readBack.size(); ++i)
         pic.insert(pictures[i].path, readBack[i]);
 
-    // The main window as it will look with its title buttons in place.
-    QImage window = pic["main/background.jpg"].convertToFormat(QImage::Format_ARGB32);
-    {
-        QPainter p(&window);
+    // The main window as it will look with its buttons and navigation in place; the second
+    // one with the first page current, one entry pointed at and two commands in use.
+    const auto window = [&pic](const QString& currentNav, const QString& hoverNav,
+                               const QHash<QString, QString>& commandLooks) {
+        QImage image = pic["main/background.jpg"].convertToFormat(QImage::Format_ARGB32);
+        QPainter p(&image);
         p.drawImage(QPoint(697, 1), pic["main/minimise-normal.jpg"]);
         p.drawImage(QPoint(723, 1), pic["main/restore-hover.jpg"]);
         p.drawImage(QPoint(749, 1), pic["main/close-normal.jpg"]);
         p.drawImage(QPoint(600, 560 - 40), pic["main/search-normal.jpg"]);
-        // Outline the places other widgets will cover.
-        p.setPen(QPen(QColor(255, 140, 0, 150), 1, Qt::DashLine));
-        p.drawRect(QRect(614, 45, 171, 48));
-        p.drawRect(QRect(0, 137, 233, 373));
+        for (const MainWindowArt::NavEntry& e : MainWindowArt::NavEntries) {
+            const QString name = QLatin1String(e.name);
+            const QString suffix = name == currentNav ? QStringLiteral("-current")
+                                   : name == hoverNav ? QStringLiteral("-hover")
+                                                      : QString();
+            p.drawImage(e.place.topLeft(), pic[QStringLiteral("nav/%1%2.jpg").arg(name, suffix)]);
+        }
+        for (const MainWindowArt::CommandButton& b : MainWindowArt::CommandButtons) {
+            const QString name = QLatin1String(b.name);
+            p.drawImage(b.place.topLeft(),
+                        pic[QStringLiteral("main/command-%1-%2.jpg")
+                                .arg(name, commandLooks.value(name, QStringLiteral("normal")))]);
+        }
+        p.end();
         const QImage mask = pic["main/shape-mask.bmp"];
-        p.setCompositionMode(QPainter::CompositionMode_Source);
         for (int y = 0; y < mask.height(); ++y)
             for (int x = 0; x < mask.width(); ++x)
                 if ((mask.pixel(x, y) & 0xffffff) == 0xff00ff)
-                    window.setPixel(x, y, 0);
+                    image.setPixel(x, y, 0);
+        return image;
+    };
+    bool ok = window({}, {}, {}).save(dir + QStringLiteral("/main-window.png"));
+    ok = window(QStringLiteral("catalogue"), QStringLiteral("power"),
+                {{QStringLiteral("add"), QStringLiteral("hover")},
+                 {QStringLiteral("help"), QStringLiteral("pressed")}})
+             .save(dir + QStringLiteral("/main-window-current.png")) &&
+         ok;
+
+    // Every navigation entry in its three looks, side by side, at 1x and 2x.
+    for (const int zoom : {1, 2}) {
+        const int gap = 10;
+        const int cell = (234 + gap) * zoom;
+        QImage sheet(gap + 3 * cell, gap + 7 * (54 * zoom + gap), QImage::Format_ARGB32);
+        sheet.fill(QColor(0x8A, 0x8F, 0x96));
+        QPainter p(&sheet);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        int y = gap;
+        for (const MainWindowArt::NavEntry& e : MainWindowArt::NavEntries) {
+            int x = gap;
+            for (const char* suffix : {"", "-hover", "-current"}) {
+                const QImage image = pic[QStringLiteral("nav/%1%2.jpg")
+                                             .arg(QLatin1String(e.name), QLatin1String(suffix))];
+                p.drawImage(QRect(QPoint(x, y), image.size() * zoom), image);
+                x += cell;
+            }
+            y += e.place.height() * zoom + gap;
+        }
+        p.end();
+        ok = sheet.save(dir + QStringLiteral("/nav-states-%1x.png").arg(zoom)) && ok;
     }
-    bool ok = window.save(dir + QStringLiteral("/main-window.png"));
 
     QImage message(368 * 2 + 30, 295, QImage::Format_ARGB32);
     message.fill(QColor(0x8A, 0x8F, 0x96));
@@ -106,11 +147,24 @@ bool write(const std::vector<Picture>& pictures, const std::vector<QImage>& read
     }
     ok = message.save(dir + QStringLiteral("/message-box.png")) && ok;
 
+    // The about emblem on the white page, as shown and enlarged.
+    {
+        const QImage about = pic["main/about.gif"];
+        QImage page(16 * 3 + about.width() * 4, 32 + about.height() * 3, QImage::Format_ARGB32);
+        page.fill(SkinPalette::Panel);
+        QPainter p(&page);
+        p.drawImage(QPoint(16, 16), about);
+        p.drawImage(QRect(QPoint(32 + about.width(), 16), about.size() * 3), about);
+        p.end();
+        ok = page.save(dir + QStringLiteral("/about.png")) && ok;
+    }
+
     // Every small piece, enlarged, on a light and a dark ground.
     const int zoom = 4;
     const int columnWidth = 240;
-    QImage sheet(columnWidth * 4, 1300, QImage::Format_ARGB32);
+    QImage sheet(columnWidth * 4, 2000, QImage::Format_ARGB32);
     sheet.fill(QColor(0xF4, 0xF4, 0xF4));
+    int used = sheet.height();
     {
         QPainter p(&sheet);
         p.setFont(SkinPainting::font(11));
@@ -132,8 +186,9 @@ bool write(const std::vector<Picture>& pictures, const std::vector<QImage>& read
             x += std::max(big.width(), 150) + 12;
             rowHeight = std::max(rowHeight, big.height() + 16);
         }
+        used = y + rowHeight + 8;
     }
-    ok = sheet.save(dir + QStringLiteral("/pieces.png")) && ok;
+    ok = sheet.copy(0, 0, sheet.width(), used).save(dir + QStringLiteral("/pieces.png")) && ok;
 
     // Each picture as drawn and as stored, to judge what the file format costs.
     for (size_t i = 0; i < pictures.size() && i < readBack.size(); ++i) {

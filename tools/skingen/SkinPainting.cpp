@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace SkinPainting {
 
 QFont font(int pixelSize, bool bold)
@@ -105,6 +107,33 @@ QImage pushButton(const QSize& size, const QString& caption, ButtonState state, 
     p.drawText(textRect, Qt::AlignCenter, caption);
     p.end();
     return image;
+}
+
+QImage iconLayer(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QPen iconPen(const QColor& ink, double width)
+{
+    return QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void paintArrowTip(QPainter& p, const QPointF& end, const QPointF& direction, double size,
+                   const QColor& ink)
+{
+    const double length = std::hypot(direction.x(), direction.y());
+    const QPointF along = direction / length;
+    const QPointF across(-along.y(), along.x());
+    const QPointF tip = end + along * (size * 0.75);
+    const QPointF base = end - along * (size * 0.35);
+    p.save();
+    p.setPen(QPen(ink, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({tip, base + across * (size * 0.7), base - across * (size * 0.7)}));
+    p.restore();
 }
 
 QImage flattenOnto(const QImage& argb, const QColor& matte, const QColor& key)

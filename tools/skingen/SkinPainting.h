@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QRect>
 #include <QString>
 
@@ -30,6 +31,14 @@ void paintMark(QPainter& painter, const QRectF& tile);
 // A light steel-blue push button with a caption; pixels outside the rounded outline are
 // left transparent.
 QImage pushButton(const QSize& size, const QString& caption, ButtonState state, int pixelSize);
+
+// Line icons are drawn on a transparent layer of their own, so parts can be cut out of
+// them before the layer is laid on a picture.
+QImage iconLayer(int size);
+QPen iconPen(const QColor& ink, double width = 2.0);
+// A filled tip for a stroke that ends at `end` running in `direction`.
+void paintArrowTip(QPainter& painter, const QPointF& end, const QPointF& direction, double size,
+                   const QColor& ink);
 
 // Makes a picture with alpha opaque over `matte`, replacing fully transparent pixels by
 // `key` so a GIF can name them transparent.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class AboutPage;
+}
+
+// Page 6: who publishes the program, what it does, and where to find the maker.
+class AboutPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AboutPage(QWidget* parent = nullptr);
+    ~AboutPage() override;
+
+private:
+    std::unique_ptr<Ui::AboutPage> ui;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class HistoryPage;
+}
+
+// Page 4: the orders the server accepted, their search, and the manufacturers' corner.
+class HistoryPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryPage(QWidget* parent = nullptr);
+    ~HistoryPage() override;
+
+private:
+    std::unique_ptr<Ui::HistoryPage> ui;
+};

@@ -1,0 +1,96 @@
+// Renders every page and window of the program to PNG, offscreen, for the
+// user guide and the README. Usage:
+//   snapshot [--run-dir DIR] [--out DIR]
+// The run directory (default: the program's, beside this tool's build) must
+// hold the catalogue db/vornix.dat.
+
+#include "MainWindow.h"
+#include "MessageWindow.h"
+#include "ProcessState.h"
+#include "ProgramLook.h"
+#include "ShowMessage.h"
+#include "SplashWindow.h"
+#include "base/RunDirectory.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// File names by page, as the user guide refers to them.
+const char* const kPageShots[] = {"main-catalogue", "main-derating", "main-power", "main-guide",
+                                  "main-history",   "main-order",    "main-about"};
+
+bool save(QWidget& widget, const QDir& out, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString path = out.filePath(name + QStringLiteral(".png"));
+    const bool saved = widget.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+bool shootMessage(const QDir& out, const QString& name, const QString& title, const QString& text,
+                  int icon, int buttons, int width)
+{
+    MessageRequest& request = processState().messageRequest;
+    request = MessageRequest{title, text, icon, width, 0, 0};
+    processState().MessageButtonSet = buttons;
+    MessageWindow window;
+    window.show();
+    return save(window, out, name);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    applyProgramLook();
+
+    QCommandLineParser parser;
+    parser.addOption(
+        {"run-dir", "The program's run directory.", "dir", QStringLiteral(CORVATIN_RUN_DIR)});
+    parser.addOption({"out", "Where the pictures go.", "dir", QStringLiteral(".")});
+    parser.addHelpOption();
+    parser.process(app);
+    setRunDirectory(parser.value("run-dir"));
+    QDir out(parser.value("out"));
+    out.mkpath(QStringLiteral("."));
+
+    createProcessState();
+    setMessageWindowRunner({}); // start-up messages are not shown here
+
+    MainWindow window;
+    window.show();
+    QSignalSpy filled(&window, &MainWindow::initialFillFinished);
+    // The splash closes on the window's own timer; the pictures follow the fill.
+    window.Created();
+    if (window.initialFillRunning() && filled.isEmpty())
+        filled.wait(30000);
+
+    bool ok = true;
+    for (int page = 6; page >= 0; --page) {
+        window.navigate(page);
+        ok = save(window, out, QString::fromLatin1(kPageShots[page])) && ok;
+    }
+
+    SplashWindow splash;
+    splash.show();
+    ok = save(splash, out, QStringLiteral("splash")) && ok;
+
+    ok = shootMessage(out, QStringLiteral("message-error"), QStringLiteral("数据库连接错误"),
+                      QStringLiteral("数据库损坏或丢失，请重新下载或安装该软件！"), 3, 1, 375) &&
+         ok;
+    ok = shootMessage(out, QStringLiteral("message-question"), QStringLiteral("警告"),
+                      QStringLiteral("数据将永久性删除并且不可恢复，确认要删除吗？"), 2, 2, 390) &&
+         ok;
+    return ok ? 0 : 1;
+}

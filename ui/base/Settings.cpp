@@ -1,0 +1,33 @@
+#include "Settings.h"
+
+#include "RunDirectory.h"
+
+#include <QSettings>
+
+Settings Settings::load(const QString& path)
+{
+    Settings result;
+    QSettings file(path, QSettings::IniFormat);
+    auto read = [&file](const char* key, QString& value) {
+        value = file.value(QLatin1String(key), value).toString();
+    };
+    read("server/OrderServerBase", result.OrderServerBase);
+    read("maker/mail", result.makerMail);
+    read("maker/homePage", result.homePage);
+    read("maker/blogPage", result.blogPage);
+    read("maker/updatePage", result.updatePage);
+    read("maker/quickOrderPage", result.quickOrderPage);
+    read("maker/orderListPage", result.orderListPage);
+    return result;
+}
+
+QString settingsPath()
+{
+    return runPath(QStringLiteral("corvatin.ini"));
+}
+
+const Settings& settings()
+{
+    static const Settings loaded = Settings::load(settingsPath());
+    return loaded;
+}

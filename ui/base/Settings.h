@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The values the program leaves to whoever runs it: where the order server
+// is, and the maker's addresses behind the links. They live in "corvatin.ini"
+// beside the program (not "config.ini", which is the customer's profile);
+// anything missing there keeps its built-in default.
+struct Settings
+{
+    QString OrderServerBase = QStringLiteral("http://127.0.0.1:8936");
+    QString makerMail = QStringLiteral("cs@corvatin.cn");
+    QString homePage = QStringLiteral("http://www.corvatin.cn/");
+    QString blogPage = QStringLiteral("http://blog.corvatin.cn/");
+    QString updatePage = QStringLiteral("http://blog.corvatin.cn/update.html");
+    QString quickOrderPage = QStringLiteral("http://www.corvatin.cn/help/order.html");
+    QString orderListPage = QStringLiteral("http://www.corvatin.cn/order/");
+
+    // Reads the file; a missing file or key gives the default.
+    static Settings load(const QString& path);
+};
+
+// The settings of the run directory, read once.
+const Settings& settings();
+QString settingsPath();
