@@ -26,8 +26,20 @@ QString settingsPath()
     return runPath(QStringLiteral("corvatin.ini"));
 }
 
+namespace {
+Settings& current()
+{
+    static Settings loaded = Settings::load(settingsPath());
+    return loaded;
+}
+} // namespace
+
 const Settings& settings()
 {
-    static const Settings loaded = Settings::load(settingsPath());
-    return loaded;
+    return current();
+}
+
+void useSettings(const Settings& replacement)
+{
+    current() = replacement;
 }

@@ -22,4 +22,6 @@ struct Settings
 
 // The settings of the run directory, read once.
 const Settings& settings();
+// Puts other settings in their place, as a test does to reach its own server.
+void useSettings(const Settings& replacement);
 QString settingsPath();
