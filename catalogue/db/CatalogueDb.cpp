@@ -140,10 +140,13 @@ bool DbParam::resolve(QString* text, double* real, qint64* integer) const
     return true;
 }
 
-int DbField::indexIn(const QStringList& columns) const
+int DbField::indexIn(const QStringList& columns, const QHash<QString, int>& exact) const
 {
     if (m_name.isEmpty())
         return m_index >= 0 && m_index < columns.size() ? m_index : -1;
+    // Reads name their fields as the query does; other spellings are rare.
+    if (const auto found = exact.constFind(m_name); found != exact.constEnd())
+        return found.value();
     for (int i = 0; i < columns.size(); ++i) {
         if (columns[i].compare(m_name, Qt::CaseInsensitive) == 0)
             return i;
@@ -173,7 +176,8 @@ bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
 
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+    // One user at a time is CatalogueDb's own rule, so SQLite need not lock each call.
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK ||
         !hasCatalogueTables(db)) {
         sqlite3_close(db);
@@ -206,6 +210,10 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
         columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
 
     std::vector<Cell> cells;
+    // Sorted results repeat their texts row after row (class, model, grade):
+    // a text equal to the one above shares its string instead of a new copy.
+    std::vector<QByteArray> lastBytes(static_cast<size_t>(columnCount));
+    std::vector<QString> lastText(static_cast<size_t>(columnCount));
     int rows = 0;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -219,7 +227,12 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
                 break;
             case SQLITE_TEXT: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                cells.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+                const QByteArrayView bytes(text, sqlite3_column_bytes(stmt, c));
+                if (bytes != lastBytes[c] || lastText[c].isNull()) {
+                    lastBytes[c] = bytes.toByteArray();
+                    lastText[c] = QString::fromUtf8(bytes);
+                }
+                cells.emplace_back(lastText[c]);
                 break;
             }
             default: // NULL, and blobs, which no field of the catalogue holds
@@ -232,6 +245,9 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
     if (rc != SQLITE_DONE)
         return false;
 
+    RS1.columnIndex.clear();
+    for (int c = int(columns.size()) - 1; c >= 0; --c)
+        RS1.columnIndex.insert(columns[c], c); // the first of equal names wins
     RS1.columns = std::move(columns);
     RS1.cells = std::move(cells);
     RS1.rows = rows;
@@ -270,7 +286,7 @@ const CatalogueDb::Cell* CatalogueDb::currentCell(const DbField& field) const
 {
     if (AtEnd())
         return nullptr;
-    const int column = field.indexIn(RS1.columns);
+    const int column = field.indexIn(RS1.columns, RS1.columnIndex);
     if (column < 0)
         return nullptr;
     const Cell& cell = RS1.cells[size_t(RS1.position) * RS1.columns.size() + column];
@@ -327,6 +343,7 @@ void CatalogueDb::CloseQuery()
 {
     RS1.open = false;
     RS1.columns.clear();
+    RS1.columnIndex.clear();
     RS1.cells = {};
     RS1.rows = 0;
     RS1.position = 0;

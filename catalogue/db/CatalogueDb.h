@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -48,7 +49,7 @@ public:
     DbField(const QString& name) : m_name(name) {}
     DbField(int index) : m_index(index) {}
 
-    int indexIn(const QStringList& columns) const;
+    int indexIn(const QStringList& columns, const QHash<QString, int>& exact) const;
 
 private:
     QString m_name;
@@ -109,7 +110,8 @@ private:
         bool bound = false;
         bool open = false;
         QStringList columns;
-        std::vector<Cell> cells; // row-major
+        QHash<QString, int> columnIndex; // names as the query spells them
+        std::vector<Cell> cells;         // row-major
         int rows = 0;
         int position = 0;
     };

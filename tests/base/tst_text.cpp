@@ -68,6 +68,11 @@ void TestText::formatReal_data()
     QTest::addRow("14 digits") << 12345678901234.0 << "1.234567890123e+13";
     QTest::addRow("rounded to 13 digits") << 0.1 + 0.2 << "0.3";
     QTest::addRow("negative") << -2.5 << "-2.5";
+    QTest::addRow("15 digits rounded away") << 1.00000000000001 << "1";
+    QTest::addRow("13 digits with a fraction") << 123456.7890123 << "123456.7890123";
+    QTest::addRow("14 digits with a fraction") << 123456.78901234 << "123456.7890123";
+    QTest::addRow("negative small") << -0.00012 << "-0.00012";
+    QTest::addRow("negative zero") << -0.0 << "-0";
     QTest::addRow("zero") << 0.0 << "0";
 }
 

@@ -75,6 +75,25 @@ double convertDecimal(const char* begin, const char* end)
 QString formatReal(double value)
 {
     char buffer[64];
+    // The catalogue's numbers are short: their shortest fixed form, when it has
+    // at most 13 significant digits and %g would not switch to an exponent, is
+    // exactly what %.13g writes, and it is much quicker to find.
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e13)) {
+        const auto shortest =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        int significant = 0;
+        bool leading = true;
+        for (const char* p = buffer; p < shortest.ptr; ++p) {
+            if (*p < '0' || *p > '9')
+                continue;
+            leading = leading && *p == '0';
+            if (!leading)
+                ++significant;
+        }
+        if (shortest.ec == std::errc() && significant <= 13)
+            return QString::fromLatin1(buffer, shortest.ptr - buffer);
+    }
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 13);
     return QString::fromLatin1(buffer, result.ptr - buffer);
