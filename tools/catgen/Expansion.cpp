@@ -81,20 +81,20 @@ Catalogue expandCatalogue(const SourceData& data)
                     last = first + 1;
 
                 for (std::size_t c = first; c <= last; ++c) {
-                    const CaseSpec& spec = *cases[c];
+                    const CaseSpec& shape = *cases[c];
                     used[c] = true;
                     const double esr = roundSignificant(
-                        spec.esrAt1uF * series.esrFactor * std::pow(capacity, -0.4), 3);
-                    const double fill = cv / spec.maxCV;
+                        shape.esrAt1uF * series.esrFactor * std::pow(capacity, -0.4), 3);
+                    const double fill = cv / shape.maxCV;
                     for (const std::string& gradeName : series.grades) {
                         const Grade& grade = *data.grade(gradeName);
                         double price = 0;
                         if (c == first)
-                            price = roundCents(spec.basePrice * series.priceFactor *
+                            price = roundCents(shape.basePrice * series.priceFactor *
                                                grade.priceFactor * (0.85 + 0.5 * fill));
                         catalogue.products.push_back({nextId++, series.productClass, series.model,
-                                                      spec.code, grade.name, capacity, voltage, esr,
-                                                      price});
+                                                      shape.code, grade.name, capacity, voltage,
+                                                      esr, price});
                     }
                 }
             }
