@@ -1,5 +1,7 @@
 #include "Bmp4Writer.h"
 
+#include "FileBytes.h"
+
 #include <QFile>
 #include <QVector>
 
@@ -86,11 +88,5 @@ bool Bmp4Writer::write(const QImage& image, const QString& path, QString* error)
     const QByteArray bytes = encode(image, error);
     if (bytes.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileBytes(path, bytes, error);
 }

@@ -1,5 +1,7 @@
 #include "GifWriter.h"
 
+#include "FileBytes.h"
+
 #include <QFile>
 
 #include <unordered_map>
@@ -149,11 +151,5 @@ QByteArray GifWriter::encode(const QImage& image)
 bool GifWriter::write(const QImage& image, const QString& path, QString* error)
 {
     const QByteArray bytes = encode(image);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileBytes(path, bytes, error);
 }

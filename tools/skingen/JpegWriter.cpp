@@ -1,5 +1,7 @@
 #include "JpegWriter.h"
 
+#include "FileBytes.h"
+
 #include <QFile>
 
 #include <array>
@@ -358,11 +360,5 @@ QByteArray JpegWriter::encode(const QImage& source) const
 bool JpegWriter::write(const QImage& image, const QString& path, QString* error) const
 {
     const QByteArray bytes = encode(image);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileBytes(path, bytes, error);
 }
