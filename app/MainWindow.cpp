@@ -79,7 +79,6 @@ MainWindow::MainWindow(QWidget* parent)
     ui->setupUi(this);
     setFixedSize(800, 570);
     ui->tab1->tabBar()->hide(); // pages are chosen only by the program
-    ui->bq1->setObjectName(QStringLiteral("bq1"));
 
     buildPages();
     buildNavigation();
@@ -257,11 +256,8 @@ void MainWindow::InitialListFill()
 void MainWindow::finishInitialFill()
 {
     if (!m_fillWorker)
-        return;
-    m_fillWorker->wait();
-    delete m_fillWorker;
-    m_fillWorker = nullptr;
-    m_db.unlock();
+        return; // stopped already
+    joinInitialFill();
     emit initialFillFinished();
 }
 
@@ -270,6 +266,13 @@ void MainWindow::stopInitialFill()
     if (!m_fillWorker)
         return;
     m_stopFill = true;
+    joinInitialFill();
+}
+
+// The worker has handed over its rows or been told to stop: it ends at once,
+// and the catalogue is free again.
+void MainWindow::joinInitialFill()
+{
     m_fillWorker->wait();
     delete m_fillWorker;
     m_fillWorker = nullptr;

@@ -48,8 +48,6 @@ public:
     void navigate(int page);
 
     CataloguePage* cataloguePage() const { return m_cataloguePage; }
-    HistoryPage* historyPage() const { return m_historyPage; }
-    OrderPage* orderPage() const { return m_orderPage; }
     QMenu* resultMenu() const { return m_resultMenu; }
     QMenu* historyMenu() const { return m_historyMenu; }
     bool initialFillRunning() const { return m_fillWorker != nullptr; }
@@ -74,6 +72,7 @@ private:
     void InitialListFill();
     void finishInitialFill();
     void stopInitialFill();
+    void joinInitialFill();
 
     std::unique_ptr<Ui::MainWindow> ui;
     CatalogueDb m_db;

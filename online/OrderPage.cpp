@@ -43,16 +43,6 @@ OrderPage::OrderPage(CatalogueDb& db, QWidget* parent)
 
 OrderPage::~OrderPage() = default;
 
-QString OrderPage::profilePath()
-{
-    return customerProfilePath();
-}
-
-void OrderPage::setProductModel(const QString& model)
-{
-    ui->EditBox12->setText(model);
-}
-
 void OrderPage::resetOrderType()
 {
     ui->ComboBox8->setCurrentIndex(0);
@@ -121,8 +111,7 @@ void OrderPage::SubmitOrder()
         saveProfile(); // also when a check below fails
     if (const OrderCheck* failed = failedOrderCheck(order)) {
         ShowMessage(QStringLiteral("Error!"), failed->text, ErrorIcon, ConfirmOnly,
-                    failed->width ? std::optional(failed->width) : std::nullopt,
-                    failed->height ? std::optional(failed->height) : std::nullopt);
+                    sizeOrAutomatic(failed->width), sizeOrAutomatic(failed->height));
         return;
     }
 
@@ -151,8 +140,7 @@ void OrderPage::SubmitOrder()
     QString message = marker->message;
     if (message.endsWith(QLatin1Char(' ')))
         message += settings().makerMail;
-    ShowMessage(marker->title, message, ErrorIcon, ConfirmOnly,
-                marker->width ? std::optional(marker->width) : std::nullopt);
+    ShowMessage(marker->title, message, ErrorIcon, ConfirmOnly, sizeOrAutomatic(marker->width));
 }
 
 void OrderPage::ClearSavedProfile()

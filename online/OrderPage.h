@@ -30,11 +30,6 @@ public:
     void SubmitOrder();
     void ClearSavedProfile();
 
-    // The product model box, which the catalogue's price tools fill in.
-    void setProductModel(const QString& model);
-
-    static QString profilePath();
-
 private:
     OrderForm form() const;
     QString remarksText() const;

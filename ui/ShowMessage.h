@@ -25,6 +25,12 @@ enum MessageButtons
 int ShowMessage(const QString& title, const QString& text, int iconKind, int buttonSet,
                 std::optional<int> width = {}, std::optional<int> height = {});
 
+// A size kept in a table where 0 stands for automatic.
+inline std::optional<int> sizeOrAutomatic(int pixels)
+{
+    return pixels ? std::optional(pixels) : std::nullopt;
+}
+
 // The window that answers a request: installed by the shell; tests may put in their own.
 using MessageWindowRunner = std::function<void()>;
 void setMessageWindowRunner(MessageWindowRunner runner);
