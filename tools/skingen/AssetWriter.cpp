@@ -1,9 +1,5 @@
 #include "AssetWriter.h"
 
-#include "Bmp4Writer.h"
-#include "GifWriter.h"
-#include "JpegWriter.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -12,36 +8,20 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-QByteArray formatName(Picture::Format format)
+// The format Qt's reader reports for a file of this name, or nothing for a name
+// the program's pictures do not use.
+QByteArray formatOf(const QString& path)
 {
-    switch (format) {
-    case Picture::Format::Jpeg:
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg"))
         return "jpeg";
-    case Picture::Format::Gif:
-        return "gif";
-    case Picture::Format::Bmp4:
-    case Picture::Format::Bmp24:
+    if (suffix == QLatin1String("png"))
+        return "png";
+    if (suffix == QLatin1String("bmp"))
         return "bmp";
-    }
-    return {};
-}
-
-// The name a file of this format must end in, so the program's loaders pick it up right.
-QString suffixOf(Picture::Format format)
-{
-    switch (format) {
-    case Picture::Format::Jpeg:
-        return QStringLiteral(".jpg");
-    case Picture::Format::Gif:
-        return QStringLiteral(".gif");
-    case Picture::Format::Bmp4:
-    case Picture::Format::Bmp24:
-        return QStringLiteral(".bmp");
-    }
     return {};
 }
 
@@ -53,7 +33,7 @@ int bmpBitCount(const QString& path)
     const QByteArray header = file.read(30);
     if (header.size() < 30 || !header.startsWith("BM"))
         return -1;
-    return quint8(header[28]) | (quint8(header[29]) << 8);
+    return static_cast<quint8>(header[28]) | (static_cast<quint8>(header[29]) << 8);
 }
 
 void print(const QString& line)
@@ -68,12 +48,10 @@ AssetWriter::AssetWriter(const QDir& outDir) : m_outDir(outDir) {}
 bool AssetWriter::writeAll(const std::vector<Picture>& pictures)
 {
     bool ok = true;
-    m_readBack.clear();
     for (const Picture& picture : pictures) {
         QString failure;
         if (!writeOne(picture, &failure)) {
             print(QStringLiteral("FAILED %1: %2").arg(picture.path, failure));
-            m_readBack.emplace_back();
             ok = false;
         }
     }
@@ -83,8 +61,9 @@ bool AssetWriter::writeAll(const std::vector<Picture>& pictures)
 bool AssetWriter::writeOne(const Picture& picture, QString* failure)
 {
     const QString path = m_outDir.filePath(picture.path);
-    if (!picture.path.endsWith(suffixOf(picture.format))) {
-        *failure = QStringLiteral("the name does not end in %1").arg(suffixOf(picture.format));
+    const QByteArray format = formatOf(path);
+    if (format.isEmpty()) {
+        *failure = QStringLiteral("the name ends in none of .jpg, .png and .bmp");
         return false;
     }
     if (picture.requiredSize && picture.image.size() != *picture.requiredSize) {
@@ -95,46 +74,39 @@ bool AssetWriter::writeOne(const Picture& picture, QString* failure)
                        .arg(picture.requiredSize->height());
         return false;
     }
+    // Only PNG keeps transparency; elsewhere it would turn into some colour of the writer's.
+    if (format != "png" && picture.image.hasAlphaChannel()) {
+        *failure = QStringLiteral("has transparency, which only a .png keeps");
+        return false;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         *failure = QStringLiteral("cannot create the folder");
         return false;
     }
-    QImage expected = picture.image.convertToFormat(QImage::Format_ARGB32);
-    switch (picture.format) {
-    case Picture::Format::Jpeg: {
-        if (!JpegWriter(picture.jpegQuality).write(picture.image, path, failure))
-            return false;
-        break;
+
+    QImageWriter writer(path, format);
+    if (format == "jpeg") {
+        writer.setQuality(picture.jpegQuality);
+        writer.setOptimizedWrite(true);
     }
-    case Picture::Format::Gif: {
-        GifWriter writer(picture.transparentKey ? std::optional<QRgb>(picture.transparentKey->rgb())
-                                                : std::nullopt);
-        if (!writer.write(picture.image, path, failure))
-            return false;
-        expected = writer.expectedDecode();
-        break;
+    // Indexed pictures go out as they are, so a small palette gives a 4-bit bitmap.
+    const QImage image =
+        picture.image.format() == QImage::Format_Indexed8
+            ? picture.image
+            : picture.image.convertToFormat(picture.image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                            : QImage::Format_RGB32);
+    if (!writer.write(image)) {
+        *failure = writer.errorString();
+        return false;
     }
-    case Picture::Format::Bmp4:
-        if (!Bmp4Writer::write(picture.image, path, failure))
-            return false;
-        break;
-    case Picture::Format::Bmp24: {
-        QImageWriter writer(path, "bmp");
-        if (!writer.write(picture.image.convertToFormat(QImage::Format_RGB32))) {
-            *failure = writer.errorString();
-            return false;
-        }
-        break;
-    }
-    }
-    return check(picture, expected, failure);
+    return check(picture, format, failure);
 }
 
-bool AssetWriter::check(const Picture& picture, const QImage& expected, QString* failure)
+bool AssetWriter::check(const Picture& picture, const QByteArray& format, QString* failure)
 {
     const QString path = m_outDir.filePath(picture.path);
     QImageReader reader(path);
-    if (reader.format() != formatName(picture.format)) {
+    if (reader.format() != format) {
         *failure = QStringLiteral("read back as \"%1\"").arg(QString::fromLatin1(reader.format()));
         return false;
     }
@@ -148,20 +120,26 @@ bool AssetWriter::check(const Picture& picture, const QImage& expected, QString*
         return false;
     }
 
+    const QImage expected = picture.image.convertToFormat(QImage::Format_ARGB32);
     QString detail;
-    if (picture.format == Picture::Format::Jpeg) {
+    if (format == "jpeg") {
         double total = 0;
-        for (int y = 0; y < decoded.height(); ++y)
-            for (int x = 0; x < decoded.width(); ++x)
-                total += channelSpread(decoded.pixel(x, y), expected.pixel(x, y));
+        int worst = 0;
+        for (int y = 0; y < decoded.height(); ++y) {
+            for (int x = 0; x < decoded.width(); ++x) {
+                const int spread = channelSpread(decoded.pixel(x, y), expected.pixel(x, y));
+                total += spread;
+                worst = std::max(worst, spread);
+            }
+        }
         const double meanError = total / (decoded.width() * decoded.height());
         if (meanError > 3.0) {
             *failure = QStringLiteral("JPEG differs by %1 on average").arg(meanError, 0, 'f', 2);
             return false;
         }
-        detail = QStringLiteral("mean error %1").arg(meanError, 0, 'f', 2);
+        detail = QStringLiteral("mean error %1, worst %2").arg(meanError, 0, 'f', 2).arg(worst);
     } else {
-        // Lossless formats must give back exactly what was meant.
+        // Lossless formats must give back exactly what was drawn.
         for (int y = 0; y < decoded.height(); ++y) {
             for (int x = 0; x < decoded.width(); ++x) {
                 const QRgb got = decoded.pixel(x, y);
@@ -177,32 +155,24 @@ bool AssetWriter::check(const Picture& picture, const QImage& expected, QString*
                 }
             }
         }
-        detail = QStringLiteral("pixels exact");
+        detail = picture.image.hasAlphaChannel() ? QStringLiteral("pixels exact, with alpha")
+                                                 : QStringLiteral("pixels exact");
     }
 
     const qint64 bytes = QFileInfo(path).size();
-    if (picture.format == Picture::Format::Bmp4) {
-        if (bmpBitCount(path) != 4 ||
-            bytes != Bmp4Writer::fileSize(picture.image.width(), picture.image.height())) {
-            *failure = QStringLiteral("not a 4-bit BMP of the expected length");
+    if (picture.bmpBits) {
+        const int bits = bmpBitCount(path);
+        if (bits != *picture.bmpBits) {
+            *failure = QStringLiteral("written with %1 bits per pixel, not %2")
+                           .arg(bits)
+                           .arg(*picture.bmpBits);
             return false;
         }
-        detail += QStringLiteral(", 4 bpp");
+        detail += QStringLiteral(", %1 bpp").arg(bits);
     }
-    if (picture.format == Picture::Format::Bmp24) {
-        if (bmpBitCount(path) != 24) {
-            *failure = QStringLiteral("written with %1 bits per pixel").arg(bmpBitCount(path));
-            return false;
-        }
-        detail += QStringLiteral(", 24 bpp");
-    }
-    if (picture.format == Picture::Format::Gif && decoded.hasAlphaChannel()) {
-        bool anyTransparent = false;
-        for (int y = 0; y < decoded.height() && !anyTransparent; ++y)
-            for (int x = 0; x < decoded.width() && !anyTransparent; ++x)
-                anyTransparent = qAlpha(decoded.pixel(x, y)) == 0;
-        if (anyTransparent)
-            detail += QStringLiteral(", transparent key");
+    if (picture.fileBytes && bytes != *picture.fileBytes) {
+        *failure = QStringLiteral("%1 bytes long, not %2").arg(bytes).arg(*picture.fileBytes);
+        return false;
     }
 
     if (picture.stretch != Picture::Stretch::None) {
@@ -228,13 +198,12 @@ bool AssetWriter::check(const Picture& picture, const QImage& expected, QString*
         }
     }
 
-    m_readBack.push_back(decoded);
     print(QStringLiteral("wrote %1  %2x%3  %4 bytes  (%5, %6)")
               .arg(picture.path.leftJustified(34))
               .arg(picture.image.width())
               .arg(picture.image.height())
               .arg(bytes, 6)
-              .arg(QString::fromLatin1(formatName(picture.format)), detail));
+              .arg(QString::fromLatin1(format), detail));
     return true;
 }
 

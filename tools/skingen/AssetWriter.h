@@ -3,11 +3,11 @@
 #include "Picture.h"
 
 #include <QDir>
-#include <QStringList>
 
 #include <vector>
 
-// Writes the pictures, reads each back to check it, and lists them in assets.qrc.
+// Writes the pictures with Qt's image writers, reads each back to check it, and lists them
+// in assets.qrc.
 class AssetWriter
 {
 public:
@@ -18,13 +18,9 @@ public:
     bool writeAll(const std::vector<Picture>& pictures);
     bool writeResourceFile(const std::vector<Picture>& pictures);
 
-    // The pictures as read back from disk, in writeAll() order.
-    const std::vector<QImage>& readBack() const { return m_readBack; }
-
 private:
     bool writeOne(const Picture& picture, QString* failure);
-    bool check(const Picture& picture, const QImage& expected, QString* failure);
+    bool check(const Picture& picture, const QByteArray& format, QString* failure);
 
     QDir m_outDir;
-    std::vector<QImage> m_readBack;
 };

@@ -137,10 +137,9 @@ QImage button(const QImage& background, const MainWindowArt::CommandButton& plac
     return image;
 }
 
-// The button's outer ring must be the band itself, as drawn and, within what JPEG allows,
-// as stored.
-QString checkRing(const QImage& background, const QRect& place, const QImage& drawn,
-                  const QImage& stored)
+// The button's outer ring must be the band itself; the file is lossless, so the stored
+// picture's ring is too.
+QString checkRing(const QImage& background, const QRect& place, const QImage& drawn)
 {
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
@@ -149,12 +148,6 @@ QString checkRing(const QImage& background, const QRect& place, const QImage& dr
             const QRgb want = background.pixel(place.x() + x, place.y() + y) | 0xff000000u;
             if ((drawn.pixel(x, y) | 0xff000000u) != want)
                 return QStringLiteral("drawn (%1,%2) differs from the band").arg(x).arg(y);
-            const int off = channelSpread(stored.pixel(x, y), want);
-            if (off > SeamTolerance)
-                return QStringLiteral("stored (%1,%2) is off the band by %3")
-                    .arg(x)
-                    .arg(y)
-                    .arg(off);
         }
     }
     return {};
@@ -170,14 +163,13 @@ std::vector<Picture> pictures(const QImage& background)
                                                           {"pressed", ButtonState::Pressed}};
     for (const MainWindowArt::CommandButton& b : MainWindowArt::CommandButtons) {
         for (const auto& [stateName, state] : states) {
-            Picture picture{QStringLiteral("main/command-%1-%2.jpg")
+            Picture picture{QStringLiteral("main/command-%1-%2.png")
                                 .arg(QLatin1String(b.name), QLatin1String(stateName)),
-                            Picture::Format::Jpeg, button(background, b, state)};
+                            button(background, b, state)};
             picture.requiredSize = b.place.size();
-            picture.jpegQuality = 100; // edges must meet the background within a few levels
             const QRect place = b.place;
-            picture.extraCheck = [background, place](const QImage& drawn, const QImage& stored) {
-                return checkRing(background, place, drawn, stored);
+            picture.extraCheck = [background, place](const QImage& drawn, const QImage&) {
+                return checkRing(background, place, drawn);
             };
             out.push_back(picture);
         }

@@ -54,18 +54,24 @@ static_assert(commandButtonsOnCalmBand(), "command buttons must lie on the plain
 const QString ProductName = QStringLiteral("Corvatin");
 const QString Subtitle = QStringLiteral("钽电容选型与订购助手");
 
+// Only the key colour matters to the program; the palette is padded to the full sixteen
+// entries of a 4-bit bitmap, which is what makes Qt write it with 4 bits per pixel.
 QImage shapeMask()
 {
-    QImage mask(Width, Height, QImage::Format_RGB32);
-    mask.fill(Qt::white);
+    QImage mask(Width, Height, QImage::Format_Indexed8);
+    QList<QRgb> palette(16, qRgb(0, 0, 0));
+    palette[0] = qRgb(255, 255, 255);
+    palette[1] = SkinPalette::Key.rgb();
+    mask.setColorTable(palette);
+    mask.fill(0);
     // The three outermost pixels of each corner are cut away to round the window.
     for (int cx : {0, Width - 1}) {
         for (int cy : {0, Height - 1}) {
             const int dx = cx == 0 ? 1 : -1;
             const int dy = cy == 0 ? 1 : -1;
-            mask.setPixelColor(cx, cy, SkinPalette::Key);
-            mask.setPixelColor(cx + dx, cy, SkinPalette::Key);
-            mask.setPixelColor(cx, cy + dy, SkinPalette::Key);
+            mask.setPixel(cx, cy, 1);
+            mask.setPixel(cx + dx, cy, 1);
+            mask.setPixel(cx, cy + dy, 1);
         }
     }
     return mask;
@@ -238,8 +244,8 @@ QImage splash()
 
 QImage searchButton(ButtonState state)
 {
-    QImage face = SkinPainting::pushButton(QSize(67, 27), QStringLiteral("搜 索"), state, 13);
-    return SkinPainting::flattenOnto(face, SkinPalette::Panel, SkinPalette::Panel);
+    const QImage face = SkinPainting::pushButton(QSize(67, 27), QStringLiteral("搜 索"), state, 13);
+    return SkinPainting::flattenOnto(face, SkinPalette::Panel);
 }
 
 enum class TitleGlyph
@@ -327,21 +333,21 @@ QImage aboutEmblem()
 std::vector<Picture> pictures()
 {
     std::vector<Picture> out;
-    Picture mask{QStringLiteral("main/shape-mask.bmp"), Picture::Format::Bmp4, shapeMask()};
+    Picture mask{QStringLiteral("main/shape-mask.bmp"), shapeMask()};
+    mask.bmpBits = 4;
+    mask.fileBytes = 14 + 40 + 16 * 4 + qint64((Width * 4 + 31) / 32 * 4) * Height;
     mask.extraCheck = checkMask;
     out.push_back(mask);
 
     const QImage back = background();
-    Picture backPicture{QStringLiteral("main/background.jpg"), Picture::Format::Jpeg, back};
+    Picture backPicture{QStringLiteral("main/background.jpg"), back};
     backPicture.extraCheck = checkCalmAreas;
     out.push_back(backPicture);
-    out.push_back({QStringLiteral("main/splash.jpg"), Picture::Format::Jpeg, splash()});
+    out.push_back({QStringLiteral("main/splash.jpg"), splash()});
     for (const auto& [name, state] :
          {std::pair{"normal", ButtonState::Normal}, std::pair{"hover", ButtonState::Hover}}) {
-        Picture picture{QStringLiteral("main/search-%1.jpg").arg(QLatin1String(name)),
-                        Picture::Format::Jpeg, searchButton(state)};
-        picture.jpegQuality = 97;
-        out.push_back(picture);
+        out.push_back(
+            {QStringLiteral("main/search-%1.png").arg(QLatin1String(name)), searchButton(state)});
     }
 
     struct TitleButton
@@ -361,12 +367,9 @@ std::vector<Picture> pictures()
                                                           {"pressed", ButtonState::Pressed}};
     for (const auto& button : buttons) {
         for (const auto& [stateName, state] : states) {
-            Picture picture{QStringLiteral("main/%1-%2.jpg")
-                                .arg(QLatin1String(button.name), QLatin1String(stateName)),
-                            Picture::Format::Jpeg,
-                            titleButton(back, button.place, button.glyph, state)};
-            picture.jpegQuality = 97;
-            out.push_back(picture);
+            out.push_back({QStringLiteral("main/%1-%2.png")
+                               .arg(QLatin1String(button.name), QLatin1String(stateName)),
+                           titleButton(back, button.place, button.glyph, state)});
         }
     }
 
@@ -374,7 +377,7 @@ std::vector<Picture> pictures()
         out.push_back(std::move(picture));
     for (Picture& picture : CommandButtonArt::pictures(back))
         out.push_back(std::move(picture));
-    Picture about{QStringLiteral("main/about.gif"), Picture::Format::Gif, aboutEmblem()};
+    Picture about{QStringLiteral("main/about.png"), aboutEmblem()};
     about.requiredSize = AboutEmblemSize;
     out.push_back(about);
     return out;

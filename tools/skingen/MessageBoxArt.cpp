@@ -102,9 +102,7 @@ QImage closeButton(ButtonState state)
     p.drawLine(c + QPointF(-3.8, -3.8), c + QPointF(3.8, 3.8));
     p.drawLine(c + QPointF(3.8, -3.8), c + QPointF(-3.8, 3.8));
     p.end();
-    // Edges blend into the middle of the title band, where the button sits.
-    return SkinPainting::flattenOnto(image, SkinPainting::bandRow(BandHeight / 2, BandHeight),
-                                     SkinPalette::Key);
+    return image;
 }
 
 enum class WindowGlyph
@@ -142,8 +140,7 @@ QImage windowButton(WindowGlyph glyph, ButtonState state)
 
 QImage messageButton(const QString& caption, ButtonState state)
 {
-    const QImage face = SkinPainting::pushButton(QSize(75, 21), caption, state, 12);
-    return SkinPainting::flattenOnto(face, SkinPalette::MessageBackground, SkinPalette::Key);
+    return SkinPainting::pushButton(QSize(75, 21), caption, state, 12);
 }
 
 enum class IconKind
@@ -228,72 +225,68 @@ QImage icon(IconKind kind)
         break;
     }
     p.end();
-    return SkinPainting::flattenOnto(image, SkinPalette::MessageBackground, SkinPalette::Key);
-}
-
-Picture gif(const QString& path, const QImage& image)
-{
-    Picture picture{path, Picture::Format::Gif, image};
-    picture.transparentKey = SkinPalette::Key;
-    return picture;
+    return image;
 }
 
 } // namespace
 
 std::vector<Picture> pictures()
 {
-    using F = Picture::Format;
     using S = Picture::Stretch;
     std::vector<Picture> out;
-    const auto jpeg = [&out](const char* name, const QImage& image, S stretch) {
-        Picture picture{QStringLiteral("message/%1.jpg").arg(QLatin1String(name)), F::Jpeg, image};
+    const auto frame = [&out](const char* name, const QImage& image, S stretch) {
+        Picture picture{QStringLiteral("message/%1.png").arg(QLatin1String(name)), image};
         picture.stretch = stretch;
-        picture.jpegQuality = 100; // a few hundred bytes each; every pixel is an edge
         out.push_back(picture);
     };
-    jpeg("top-left", topCorner(true), S::None);
-    jpeg("top-middle",
-         piece(15, BandHeight, [](int, int y) { return SkinPainting::bandRow(y, BandHeight); }),
-         S::Horizontal);
-    jpeg("top-right", topCorner(false), S::None);
-    jpeg("middle-left", piece(FrameWidth, 12, [](int x, int) { return frameAt(x); }), S::Vertical);
-    jpeg("middle-right",
-         piece(FrameWidth, 12, [](int x, int) { return frameAt(FrameWidth - 1 - x); }),
-         S::Vertical);
-    jpeg("bottom-left", bottomCorner(true), S::None);
-    jpeg("bottom-middle",
-         piece(5, FrameWidth, [](int, int y) { return frameAt(FrameWidth - 1 - y); }),
-         S::Horizontal);
-    jpeg("bottom-right", bottomCorner(false), S::None);
+    frame("top-left", topCorner(true), S::None);
+    frame("top-middle",
+          piece(15, BandHeight, [](int, int y) { return SkinPainting::bandRow(y, BandHeight); }),
+          S::Horizontal);
+    frame("top-right", topCorner(false), S::None);
+    frame("middle-left", piece(FrameWidth, 12, [](int x, int) { return frameAt(x); }), S::Vertical);
+    frame("middle-right",
+          piece(FrameWidth, 12, [](int x, int) { return frameAt(FrameWidth - 1 - x); }),
+          S::Vertical);
+    frame("bottom-left", bottomCorner(true), S::None);
+    frame("bottom-middle",
+          piece(5, FrameWidth, [](int, int y) { return frameAt(FrameWidth - 1 - y); }),
+          S::Horizontal);
+    frame("bottom-right", bottomCorner(false), S::None);
 
-    out.push_back(
-        gif(QStringLiteral("message/close-normal.gif"), closeButton(ButtonState::Normal)));
-    out.push_back(gif(QStringLiteral("message/close-hover.gif"), closeButton(ButtonState::Hover)));
+    // Pictures with transparent surroundings.
+    const auto png = [&out](const QString& name, const QImage& image) {
+        out.push_back({QStringLiteral("message/%1.png").arg(name), image});
+    };
+    png(QStringLiteral("close-normal"), closeButton(ButtonState::Normal));
+    png(QStringLiteral("close-hover"), closeButton(ButtonState::Hover));
 
+    // The program makes the magenta key of these bitmaps transparent.
     const std::pair<const char*, ButtonState> states[] = {{"normal", ButtonState::Normal},
                                                           {"hover", ButtonState::Hover},
                                                           {"pressed", ButtonState::Pressed}};
     for (const auto& [glyphName, glyph] : {std::pair{"minimise", WindowGlyph::Minimise},
                                            std::pair{"maximise", WindowGlyph::Maximise}}) {
         for (const auto& [stateName, state] : states) {
-            out.push_back({QStringLiteral("message/%1-%2.bmp")
-                               .arg(QLatin1String(glyphName), QLatin1String(stateName)),
-                           F::Bmp24, windowButton(glyph, state)});
+            Picture picture{QStringLiteral("message/%1-%2.bmp")
+                                .arg(QLatin1String(glyphName), QLatin1String(stateName)),
+                            windowButton(glyph, state)};
+            picture.bmpBits = 24;
+            out.push_back(picture);
         }
     }
 
-    out.push_back(gif(QStringLiteral("message/confirm-normal.gif"),
-                      messageButton(QStringLiteral("确 定"), ButtonState::Normal)));
-    out.push_back(gif(QStringLiteral("message/confirm-hover.gif"),
-                      messageButton(QStringLiteral("确 定"), ButtonState::Hover)));
-    out.push_back(gif(QStringLiteral("message/cancel-normal.gif"),
-                      messageButton(QStringLiteral("取 消"), ButtonState::Normal)));
-    out.push_back(gif(QStringLiteral("message/cancel-hover.gif"),
-                      messageButton(QStringLiteral("取 消"), ButtonState::Hover)));
+    png(QStringLiteral("confirm-normal"),
+        messageButton(QStringLiteral("确 定"), ButtonState::Normal));
+    png(QStringLiteral("confirm-hover"),
+        messageButton(QStringLiteral("确 定"), ButtonState::Hover));
+    png(QStringLiteral("cancel-normal"),
+        messageButton(QStringLiteral("取 消"), ButtonState::Normal));
+    png(QStringLiteral("cancel-hover"), messageButton(QStringLiteral("取 消"), ButtonState::Hover));
 
-    out.push_back(gif(QStringLiteral("message/icon-1.gif"), icon(IconKind::Information)));
-    out.push_back(gif(QStringLiteral("message/icon-2.gif"), icon(IconKind::Question)));
-    out.push_back(gif(QStringLiteral("message/icon-3.gif"), icon(IconKind::Error)));
+    png(QStringLiteral("icon-1"), icon(IconKind::Information));
+    png(QStringLiteral("icon-2"), icon(IconKind::Question));
+    png(QStringLiteral("icon-3"), icon(IconKind::Error));
     return out;
 }
 

@@ -206,9 +206,9 @@ QImage entry(const QImage& background, const MainWindowArt::NavEntry& place, Loo
 }
 
 // The entry must carry the window's outer edge on, and in its normal look the panel's own
-// colour at its right, so it cannot be told from the background there.
-QString checkSeams(const QImage& background, const QRect& place, bool normal, const QImage& drawn,
-                   const QImage& stored)
+// colour at its right, so it cannot be told from the background there. The file is lossless,
+// so what holds for the drawing holds for the stored picture.
+QString checkSeams(const QImage& background, const QRect& place, bool normal, const QImage& drawn)
 {
     const auto behind = [&](int x, int y) {
         return background.pixel(place.x() + x, place.y() + y);
@@ -224,12 +224,6 @@ QString checkSeams(const QImage& background, const QRect& place, bool normal, co
             return QStringLiteral("drawn (%1,%2) differs from the background")
                 .arg(at.x())
                 .arg(at.y());
-        const int off = channelSpread(stored.pixel(at), behind(at.x(), at.y()));
-        if (off > SeamTolerance)
-            return QStringLiteral("stored (%1,%2) is off the background by %3")
-                .arg(at.x())
-                .arg(at.y())
-                .arg(off);
     }
     return {};
 }
@@ -246,15 +240,13 @@ std::vector<Picture> pictures(const QImage& background)
         const bool last = &e == &entries[std::size(entries) - 1];
         for (const auto& [suffix, look] : looks) {
             Picture picture{
-                QStringLiteral("nav/%1%2.jpg").arg(QLatin1String(e.name), QLatin1String(suffix)),
-                Picture::Format::Jpeg, entry(background, e, look, last)};
+                QStringLiteral("nav/%1%2.png").arg(QLatin1String(e.name), QLatin1String(suffix)),
+                entry(background, e, look, last)};
             picture.requiredSize = e.place.size();
-            picture.jpegQuality = 100; // edges must meet the background within a few levels
             const bool normal = look == Look::Normal;
             const QRect place = e.place;
-            picture.extraCheck = [background, place, normal](const QImage& drawn,
-                                                             const QImage& stored) {
-                return checkSeams(background, place, normal, drawn, stored);
+            picture.extraCheck = [background, place, normal](const QImage& drawn, const QImage&) {
+                return checkSeams(background, place, normal, drawn);
             };
             out.push_back(picture);
         }

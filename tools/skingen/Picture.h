@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -16,20 +15,11 @@ inline int channelSpread(QRgb a, QRgb b)
                      std::abs(qBlue(a) - qBlue(b))});
 }
 
-// How far a stored JPEG may stray from the drawn pixels where it has to meet the background;
-// at quality 100 the pieces stay within 3 levels.
-constexpr int SeamTolerance = 4;
-
-// One skin file: where it goes, how it is stored, and what the read-back check expects.
+// One skin file: where it goes and what the read-back check expects. The file name's suffix
+// picks the format: .jpg, .png (kept exact, with transparency where the image has alpha) or
+// .bmp (24 bits, or 4 bits for an indexed image of at most 16 colours).
 struct Picture
 {
-    enum class Format
-    {
-        Jpeg,
-        Gif,
-        Bmp4,
-        Bmp24
-    };
     // The message frame pieces are stretched by the program, so they must not vary along
     // the direction they are stretched in.
     enum class Stretch
@@ -39,18 +29,18 @@ struct Picture
         Vertical
     };
 
-    Picture(QString path, Format format, QImage image)
-        : path(std::move(path)), format(format), image(std::move(image))
+    Picture(QString relativePath, QImage drawn)
+        : path(std::move(relativePath)), image(std::move(drawn))
     {
     }
 
     QString path; // relative to the assets directory
-    Format format = Format::Jpeg;
     QImage image;
-    std::optional<QSize> requiredSize;    // the size the program lays the picture out at
-    std::optional<QColor> transparentKey; // GIF only: this colour becomes transparent
+    std::optional<QSize> requiredSize; // the size the program lays the picture out at
+    std::optional<int> bmpBits;        // .bmp only: the bits per pixel the file must have
+    std::optional<qint64> fileBytes;   // the length the file must have
     Stretch stretch = Stretch::None;
-    int jpegQuality = 92; // small pieces use more: their thin lines show every artefact
+    int jpegQuality = 95;
     // A further check, given the picture as drawn and as read back from the file;
     // returns what is wrong, or nothing.
     std::function<QString(const QImage& drawn, const QImage& stored)> extraCheck;

@@ -136,24 +136,13 @@ void paintArrowTip(QPainter& p, const QPointF& end, const QPointF& direction, do
     p.restore();
 }
 
-QImage flattenOnto(const QImage& argb, const QColor& matte, const QColor& key)
+QImage flattenOnto(const QImage& argb, const QColor& matte)
 {
-    const QImage source = argb.convertToFormat(QImage::Format_ARGB32);
-    QImage out(source.size(), QImage::Format_RGB32);
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            const int a = qAlpha(in[x]);
-            if (a == 0) {
-                line[x] = key.rgb();
-                continue;
-            }
-            const auto blend = [a](int c, int m) { return (c * a + m * (255 - a) + 127) / 255; };
-            line[x] = qRgb(blend(qRed(in[x]), matte.red()), blend(qGreen(in[x]), matte.green()),
-                           blend(qBlue(in[x]), matte.blue()));
-        }
-    }
+    QImage out(argb.size(), QImage::Format_RGB32);
+    out.fill(matte);
+    QPainter p(&out);
+    p.drawImage(0, 0, argb);
+    p.end();
     return out;
 }
 

@@ -40,8 +40,7 @@ QPen iconPen(const QColor& ink, double width = 2.0);
 void paintArrowTip(QPainter& painter, const QPointF& end, const QPointF& direction, double size,
                    const QColor& ink);
 
-// Makes a picture with alpha opaque over `matte`, replacing fully transparent pixels by
-// `key` so a GIF can name them transparent.
-QImage flattenOnto(const QImage& argb, const QColor& matte, const QColor& key);
+// The picture laid on a plain `matte`, for a format without transparency.
+QImage flattenOnto(const QImage& argb, const QColor& matte);
 
 } // namespace SkinPainting

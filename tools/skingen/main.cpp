@@ -5,7 +5,6 @@
 #include "AssetWriter.h"
 #include "MainWindowArt.h"
 #include "MessageBoxArt.h"
-#include "Preview.h"
 #include "SkinPainting.h"
 
 #include <QCommandLineParser>
@@ -29,11 +28,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption outOption(
         QStringLiteral("out"), QStringLiteral("Assets folder to write."), QStringLiteral("dir"),
         QStringLiteral(SKINGEN_DEFAULT_OUT_DIR));
-    const QCommandLineOption previewOption(
-        QStringLiteral("preview"),
-        QStringLiteral("Also write PNG previews of the whole skin here."), QStringLiteral("dir"));
     parser.addOption(outOption);
-    parser.addOption(previewOption);
     parser.process(app);
 
     const QFontInfo fontInfo(SkinPainting::font(14));
@@ -59,8 +54,6 @@ int main(int argc, char* argv[])
     AssetWriter writer(outDir);
     bool ok = writer.writeAll(pictures);
     ok = writer.writeResourceFile(pictures) && ok;
-    if (parser.isSet(previewOption) && ok)
-        ok = Preview::write(pictures, writer.readBack(), parser.value(previewOption));
     if (!ok) {
         std::fprintf(stderr, "skingen: some pictures failed\n");
         return 1;
