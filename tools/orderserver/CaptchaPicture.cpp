@@ -1,5 +1,8 @@
 #include "CaptchaPicture.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <array>
 #include <cctype>
 #include <random>
@@ -48,76 +51,43 @@ const Glyph& glyphFor(char c)
     return Unknown;
 }
 
-struct Rgb
-{
-    quint8 r, g, b;
-};
-
-constexpr Rgb Paper{0xF4, 0xF0, 0xDC};
-constexpr Rgb Ink{0x20, 0x30, 0x90};
-constexpr Rgb Speck{0xA0, 0xA0, 0xA0};
+const QRgb Paper = qRgb(0xF4, 0xF0, 0xDC);
+const QRgb Ink = qRgb(0x20, 0x30, 0x90);
+const QRgb Speck = qRgb(0xA0, 0xA0, 0xA0);
 constexpr int CellWidth = CaptchaWidth / CaptchaLength;
 constexpr int Scale = 2;
-
-void putLe(QByteArray& bytes, quint32 value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-}
 
 } // namespace
 
 QByteArray captchaBitmap(QByteArrayView code, quint32 noiseSeed)
 {
-    std::array<std::array<Rgb, CaptchaWidth>, CaptchaHeight> pixels;
-    for (auto& row : pixels)
-        row.fill(Paper);
+    QImage image(CaptchaWidth, CaptchaHeight, QImage::Format_RGB32);
+    image.fill(Paper);
     std::minstd_rand noise(noiseSeed | 1u);
-    for (int i = 0; i < 40; ++i)
-        pixels[noise() % CaptchaHeight][noise() % CaptchaWidth] = Speck;
+    for (int i = 0; i < 40; ++i) {
+        const auto y = static_cast<int>(noise() % CaptchaHeight);
+        const auto x = static_cast<int>(noise() % CaptchaWidth);
+        image.setPixel(x, y, Speck);
+    }
     for (int cell = 0; cell < CaptchaLength && cell < code.size(); ++cell) {
         const Glyph& glyph = glyphFor(code[cell]);
         const int left = cell * CellWidth + 1;
-        for (int gy = 0; gy < int(glyph.size()); ++gy) {
+        for (int gy = 0; gy < static_cast<int>(glyph.size()); ++gy) {
             for (int gx = 0; gx < 5; ++gx) {
                 if (!(glyph[gy] & (0x10 >> gx)))
                     continue;
                 for (int dy = 0; dy < Scale; ++dy) {
                     for (int dx = 0; dx < Scale; ++dx)
-                        pixels[1 + gy * Scale + dy][left + gx * Scale + dx] = Ink;
+                        image.setPixel(left + gx * Scale + dx, 1 + gy * Scale + dy, Ink);
                 }
             }
         }
     }
 
-    // Rows of 72 pixels take 216 bytes, already a multiple of four: no padding.
-    constexpr quint32 imageBytes = CaptchaWidth * CaptchaHeight * 3;
-    constexpr quint32 headerBytes = 14 + 40;
     QByteArray bmp;
-    bmp.reserve(headerBytes + imageBytes);
-    bmp.append("BM");
-    putLe(bmp, headerBytes + imageBytes, 4);
-    putLe(bmp, 0, 4);
-    putLe(bmp, headerBytes, 4);
-    putLe(bmp, 40, 4);
-    putLe(bmp, CaptchaWidth, 4);
-    putLe(bmp, CaptchaHeight, 4);
-    putLe(bmp, 1, 2);
-    putLe(bmp, 24, 2);
-    putLe(bmp, 0, 4);
-    putLe(bmp, imageBytes, 4);
-    putLe(bmp, 2835, 4);
-    putLe(bmp, 2835, 4);
-    putLe(bmp, 0, 4);
-    putLe(bmp, 0, 4);
-    // Bottom row first, blue-green-red.
-    for (int y = CaptchaHeight - 1; y >= 0; --y) {
-        for (const Rgb& pixel : pixels[y]) {
-            bmp.append(char(pixel.b));
-            bmp.append(char(pixel.g));
-            bmp.append(char(pixel.r));
-        }
-    }
+    QBuffer buffer(&bmp);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+        return {};
     return bmp;
 }
 
