@@ -1,6 +1,6 @@
 #include "AboutPage.h"
 
-#include "base/Settings.h"
+#include "Settings.h"
 #include "ui_AboutPage.h"
 
 #include <QDesktopServices>
@@ -57,7 +57,7 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
     ui->HyperLinker2->setTarget(mailUrl(maker.makerMail, QStringLiteral("关于Corvatin")));
     ui->HyperLinker28->setTarget(QUrl(maker.updatePage));
 
-    ui->picbtn991->setPictureFiles(QStringLiteral(":/main/about.gif"));
+    ui->picbtn991->setPictureFiles(QStringLiteral(":/main/about.png"));
     connect(ui->picbtn991, &QAbstractButton::clicked, this,
             [this] { QDesktopServices::openUrl(ui->HyperLinker27->target()); });
 }

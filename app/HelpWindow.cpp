@@ -1,6 +1,6 @@
 #include "HelpWindow.h"
 
-#include "base/RunDirectory.h"
+#include "RunDirectory.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutPage.h"
+#include "CatalogueDb.h"
 #include "CataloguePage.h"
 #include "DeratingPage.h"
 #include "HelpWindow.h"
@@ -9,18 +10,18 @@
 #include "Pictures.h"
 #include "PowerPage.h"
 #include "ReportListView.h"
+#include "RunDirectory.h"
 #include "SelectionGuidePage.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
 #include "VersionCheck.h"
 #include "WindowDragger.h"
 #include "WindowShape.h"
-#include "base/RunDirectory.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
-#include <QMenu>
 #include <QPainter>
 #include <QTabBar>
 #include <QThread>
@@ -63,18 +64,24 @@ const CommandButton kCommands[] = {
     {"picbtn7", "help"},
 };
 
+MainWindow::FillHook& initialFillHook()
+{
+    static MainWindow::FillHook hook;
+    return hook;
+}
+
 void setButtonPictures(PictureButton* button, const QString& name)
 {
-    button->setPictureFiles(QStringLiteral(":/main/%1-normal.jpg").arg(name),
-                            QStringLiteral(":/main/%1-hover.jpg").arg(name),
-                            QStringLiteral(":/main/%1-pressed.jpg").arg(name));
+    button->setPictureFiles(QStringLiteral(":/main/%1-normal.png").arg(name),
+                            QStringLiteral(":/main/%1-hover.png").arg(name),
+                            QStringLiteral(":/main/%1-pressed.png").arg(name));
 }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(CatalogueDb& db, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::MainWindow>()),
-      m_background(loadPicture(QStringLiteral(":/main/background.jpg")))
+      m_db(db), m_background(loadPicture(QStringLiteral(":/main/background.jpg")))
 {
     ui->setupUi(this);
     setFixedSize(800, 570);
@@ -83,7 +90,6 @@ MainWindow::MainWindow(QWidget* parent)
     buildPages();
     buildNavigation();
     buildCommandButtons();
-    buildMenus();
 
     new WindowDragger(this, this);
 
@@ -103,18 +109,18 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildPages()
 {
-    m_cataloguePage = new CataloguePage(m_db, ui->bq1, ui->tabPage0);
-    m_deratingPage = new DeratingPage(ui->tabPage1);
-    m_powerPage = new PowerPage(ui->tabPage2);
-    m_guidePage = new SelectionGuidePage(ui->tabPage3);
-    m_historyPage = new HistoryPage(ui->tabPage4);
-    m_orderPage = new OrderPage(m_db, ui->tabPage5);
-    connect(this, &MainWindow::pageOpening, m_orderPage, [this](int page) {
-        if (page == 5)
+    m_cataloguePage = new CataloguePage(*this, ui->tabPage0);
+    m_deratingPage = new DeratingPage(*this, ui->tabPage1);
+    m_powerPage = new PowerPage(*this, ui->tabPage2);
+    m_guidePage = new SelectionGuidePage(*this, ui->tabPage3);
+    m_historyPage = new HistoryPage(*this, ui->tabPage4);
+    m_orderPage = new OrderPage(*this, ui->tabPage5);
+    connect(this, &MainWindow::pageOpening, m_orderPage, [this](Page page) {
+        if (page == Page::Order)
             m_orderPage->resetOrderType();
     });
-    connect(this, &MainWindow::pageOpened, m_orderPage, [this](int page) {
-        if (page == 5)
+    connect(this, &MainWindow::pageOpened, m_orderPage, [this](Page page) {
+        if (page == Page::Order)
             m_orderPage->OpenOrderPage();
     });
     m_aboutPage = new AboutPage(ui->tabPage6);
@@ -122,15 +128,18 @@ void MainWindow::buildPages()
 
 void MainWindow::buildNavigation()
 {
-    for (int page = 0; page < 7; ++page) {
-        const NavigationEntry& entry = kNavigation[page];
+    for (int index = 0; index < kPageCount; ++index) {
+        const NavigationEntry& entry = kNavigation[index];
+        const auto page = static_cast<Page>(index);
         auto* button = findChild<PictureButton*>(QLatin1String(entry.button));
         auto* box = findChild<PictureBox*>(QLatin1String(entry.box));
-        button->setPictureFiles(QStringLiteral(":/nav/%1.jpg").arg(entry.picture),
-                                QStringLiteral(":/nav/%1-hover.jpg").arg(entry.picture));
-        box->setPictureFile(QStringLiteral(":/nav/%1-current.jpg").arg(entry.picture));
+        button->setPictureFiles(
+            QStringLiteral(":/nav/%1.png").arg(QLatin1String(entry.picture)),
+            QStringLiteral(":/nav/%1-hover.png").arg(QLatin1String(entry.picture)));
+        box->setPictureFile(
+            QStringLiteral(":/nav/%1-current.png").arg(QLatin1String(entry.picture)));
         connect(button, &QAbstractButton::clicked, this, [this, page] { navigate(page); });
-        m_navButtons[page] = button;
+        m_navButtons[index] = button;
     }
 }
 
@@ -143,35 +152,9 @@ void MainWindow::buildCommandButtons()
     connect(ui->picbtn3, &QAbstractButton::clicked, this, &QWidget::close);
     for (const CommandButton& command : kCommands)
         setButtonPictures(findChild<PictureButton*>(QLatin1String(command.button)),
-                          QStringLiteral("command-%1").arg(command.picture));
+                          QStringLiteral("command-%1").arg(QLatin1String(command.picture)));
     connect(ui->picbtn4, &QAbstractButton::clicked, this, [this] { CheckForUpdate(ui->bq1); });
     connect(ui->picbtn7, &QAbstractButton::clicked, this, [this] { OpenHelp(this); });
-}
-
-void MainWindow::buildMenus()
-{
-    m_resultMenu = new QMenu(QStringLiteral("del"), this);
-    m_resultMenu->setObjectName(QStringLiteral("del"));
-    for (const char* item : {"税前价格", "最高限价", "复制价格", "复制型号", "格式复制"})
-        m_resultMenu->addAction(QString::fromUtf8(item));
-    m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("在线订购"));
-    m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("修改数据"));
-    m_resultMenu->addAction(QStringLiteral("添加数据"));
-    m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("删除数据"));
-    m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("关    于"), this, [this] { navigate(6); });
-    connect(m_cataloguePage, &CataloguePage::resultMenuRequested, this,
-            [this](const QPoint& position) { m_resultMenu->popup(position); });
-
-    m_historyMenu = new QMenu(QStringLiteral("view"), this);
-    m_historyMenu->setObjectName(QStringLiteral("view"));
-    m_historyMenu->addAction(QStringLiteral("删除"));
-    m_historyMenu->addAction(QStringLiteral("导出"));
-    m_historyMenu->addSeparator();
-    m_historyMenu->addAction(QStringLiteral("关于"), this, [this] { navigate(6); });
 }
 
 QLabel* MainWindow::statusLine()
@@ -179,21 +162,22 @@ QLabel* MainWindow::statusLine()
     return ui->bq1;
 }
 
-void MainWindow::ShowPage(int page)
+void MainWindow::ShowPage(Page page)
 {
-    if (page < 0 || page > 6)
+    const int index = static_cast<int>(page);
+    if (index < 0 || index >= kPageCount)
         return;
-    for (int other = 0; other < 7; ++other)
-        m_navButtons[other]->setVisible(other != page);
-    ui->tab1->setCurrentIndex(page);
-    ui->bq1->setText(kPageCaptions[page]);
-    if (page == 0)
+    for (int other = 0; other < kPageCount; ++other)
+        m_navButtons[other]->setVisible(other != index);
+    ui->tab1->setCurrentIndex(index);
+    ui->bq1->setText(kPageCaptions[index]);
+    if (page == Page::Catalogue)
         m_cataloguePage->focusCapacityFilter();
-    else if (page == 1)
+    else if (page == Page::Derating)
         m_deratingPage->focusRangeChooser();
 }
 
-void MainWindow::navigate(int page)
+void MainWindow::navigate(Page page)
 {
     emit pageOpening(page);
     ShowPage(page);
@@ -206,7 +190,7 @@ void MainWindow::Created()
     if (mask.open(QIODevice::ReadOnly))
         ApplyWindowShape(this, mask.readAll(), kShapeKeyColor);
 
-    ShowPage(0);
+    ShowPage(Page::Catalogue);
 
     if (!m_db.OpenCatalogue(runPath(QStringLiteral("\\db\\vornix.dat")), QString())) {
         ShowMessage(QStringLiteral("数据库连接错误"),
@@ -240,8 +224,15 @@ void MainWindow::startInitialFill()
     m_fillWorker->start();
 }
 
+void MainWindow::setInitialFillHook(FillHook hook)
+{
+    initialFillHook() = std::move(hook);
+}
+
 void MainWindow::InitialListFill()
 {
+    if (initialFillHook())
+        initialFillHook()(m_stopFill);
     auto rows = CataloguePage::readResultRows(m_db, &m_stopFill);
     // Only the GUI thread touches the list: hand the rows over.
     QMetaObject::invokeMethod(
@@ -277,6 +268,16 @@ void MainWindow::joinInitialFill()
     delete m_fillWorker;
     m_fillWorker = nullptr;
     m_db.unlock();
+}
+
+void MainWindow::waitForCatalogue()
+{
+    if (!m_fillWorker)
+        return;
+    QEventLoop loop;
+    connect(this, &MainWindow::initialFillFinished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void MainWindow::paintEvent(QPaintEvent*)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Shell.h"
-#include "db/CatalogueDb.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -9,9 +8,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AboutPage;
+class CatalogueDb;
 class CataloguePage;
 class DeratingPage;
 class HistoryPage;
@@ -19,7 +20,6 @@ class OrderPage;
 class PictureBox;
 class PictureButton;
 class PowerPage;
-class QMenu;
 class SelectionGuidePage;
 class QThread;
 class SplashWindow;
@@ -28,36 +28,38 @@ class MainWindow;
 }
 
 // The program's only main window: a borderless, shaped 800x570 window whose
-// pages sit in tab1 and whose status line is bq1.
+// pages sit in tab1 and whose status line is bq1. The catalogue belongs to
+// whoever creates the window and outlives it, pages included.
 class MainWindow : public QWidget, public Shell
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(CatalogueDb& db, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The start-up sequence; runs once, after the window has been shown.
     void Created();
 
-    void ShowPage(int page) override;
+    void ShowPage(Page page) override;
+    void navigate(Page page) override;
     QLabel* statusLine() override;
     CatalogueDb& catalogue() override { return m_db; }
+    void waitForCatalogue() override;
 
-    // What a navigation entry does: the page's own work around ShowPage.
-    void navigate(int page);
+    // For tests: runs on the start-up worker before it reads its rows.
+    using FillHook = std::function<void(const std::atomic<bool>& stopRequested)>;
+    static void setInitialFillHook(FillHook hook);
 
     CataloguePage* cataloguePage() const { return m_cataloguePage; }
-    QMenu* resultMenu() const { return m_resultMenu; }
-    QMenu* historyMenu() const { return m_historyMenu; }
     bool initialFillRunning() const { return m_fillWorker != nullptr; }
 
 signals:
     void initialFillFinished();
     // Around ShowPage when a navigation entry is chosen: the order page resets
     // its form before it shows, the history page loads its list after.
-    void pageOpening(int page);
-    void pageOpened(int page);
+    void pageOpening(Page page);
+    void pageOpened(Page page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,7 +69,6 @@ private:
     void buildPages();
     void buildNavigation();
     void buildCommandButtons();
-    void buildMenus();
     void startInitialFill();
     void InitialListFill();
     void finishInitialFill();
@@ -75,7 +76,7 @@ private:
     void joinInitialFill();
 
     std::unique_ptr<Ui::MainWindow> ui;
-    CatalogueDb m_db;
+    CatalogueDb& m_db;
     QPixmap m_background;
     CataloguePage* m_cataloguePage = nullptr;
     DeratingPage* m_deratingPage = nullptr;
@@ -84,9 +85,7 @@ private:
     HistoryPage* m_historyPage = nullptr;
     OrderPage* m_orderPage = nullptr;
     AboutPage* m_aboutPage = nullptr;
-    PictureButton* m_navButtons[7] = {}; // by page: d1, d2, d3, d4, d5, d6, d7
-    QMenu* m_resultMenu = nullptr;
-    QMenu* m_historyMenu = nullptr;
+    PictureButton* m_navButtons[kPageCount] = {}; // by page: d1 to d7
     QTimer timer1;
     QPointer<SplashWindow> m_splash;
     QThread* m_fillWorker = nullptr;

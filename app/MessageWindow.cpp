@@ -1,8 +1,8 @@
 #include "MessageWindow.h"
 
+#include "Gbk.h"
 #include "ProcessState.h"
 #include "WindowDragger.h"
-#include "base/Gbk.h"
 #include "ui_MessageWindow.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ const QColor kKeyColor(255, 0, 255);
 
 QString iconPicture(int kind)
 {
-    return kind >= 1 && kind <= 3 ? QStringLiteral(":/message/icon-%1.gif").arg(kind) : QString();
+    return kind >= 1 && kind <= 3 ? QStringLiteral(":/message/icon-%1.png").arg(kind) : QString();
 }
 
 } // namespace
@@ -89,26 +89,26 @@ void MessageWindow::SkinMessageWindow()
     move((right - request.width) / 2, (bottom - request.height) / 2);
 
     ui->图片框_上中->setStretched(true);
-    ui->图片框_上中->setPictureFile(QStringLiteral(":/message/top-middle.jpg"));
+    ui->图片框_上中->setPictureFile(QStringLiteral(":/message/top-middle.png"));
     ui->图片框_中左->setStretched(true);
-    ui->图片框_中左->setPictureFile(QStringLiteral(":/message/middle-left.jpg"));
+    ui->图片框_中左->setPictureFile(QStringLiteral(":/message/middle-left.png"));
     ui->图片框_中右->setStretched(true);
-    ui->图片框_中右->setPictureFile(QStringLiteral(":/message/middle-right.jpg"));
+    ui->图片框_中右->setPictureFile(QStringLiteral(":/message/middle-right.png"));
     ui->图片框_下中->setStretched(true);
-    ui->图片框_下中->setPictureFile(QStringLiteral(":/message/bottom-middle.jpg"));
-    ui->图片框_下左->setPictureFile(QStringLiteral(":/message/bottom-left.jpg"));
-    ui->图片框_下右->setPictureFile(QStringLiteral(":/message/bottom-right.jpg"));
-    ui->图片框_上左->setPictureFile(QStringLiteral(":/message/top-left.jpg"));
-    ui->图片框_上右->setPictureFile(QStringLiteral(":/message/top-right.jpg"));
-    ui->图形按钮_关闭->setPictureFiles(QStringLiteral(":/message/close-normal.gif"),
-                                       QStringLiteral(":/message/close-hover.gif"),
-                                       QStringLiteral(":/message/close-normal.gif"));
+    ui->图片框_下中->setPictureFile(QStringLiteral(":/message/bottom-middle.png"));
+    ui->图片框_下左->setPictureFile(QStringLiteral(":/message/bottom-left.png"));
+    ui->图片框_下右->setPictureFile(QStringLiteral(":/message/bottom-right.png"));
+    ui->图片框_上左->setPictureFile(QStringLiteral(":/message/top-left.png"));
+    ui->图片框_上右->setPictureFile(QStringLiteral(":/message/top-right.png"));
+    ui->图形按钮_关闭->setPictureFiles(QStringLiteral(":/message/close-normal.png"),
+                                       QStringLiteral(":/message/close-hover.png"),
+                                       QStringLiteral(":/message/close-normal.png"));
 
     ui->图片框->setBackgroundColor(kBackground);
-    ui->图形按钮_确认->setPictureFiles(QStringLiteral(":/message/confirm-normal.gif"),
-                                       QStringLiteral(":/message/confirm-hover.gif"));
-    ui->图形按钮_取消->setPictureFiles(QStringLiteral(":/message/cancel-normal.gif"),
-                                       QStringLiteral(":/message/cancel-hover.gif"));
+    ui->图形按钮_确认->setPictureFiles(QStringLiteral(":/message/confirm-normal.png"),
+                                       QStringLiteral(":/message/confirm-hover.png"));
+    ui->图形按钮_取消->setPictureFiles(QStringLiteral(":/message/cancel-normal.png"),
+                                       QStringLiteral(":/message/cancel-hover.png"));
     ui->图形按钮_最小化->setKeyColor(kKeyColor);
     ui->图形按钮_最小化->setPictureFiles(QStringLiteral(":/message/minimise-normal.bmp"),
                                          QStringLiteral(":/message/minimise-hover.bmp"),

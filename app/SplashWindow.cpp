@@ -2,6 +2,7 @@
 
 #include "Pictures.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 SplashWindow::SplashWindow(QWidget* parent)
@@ -17,4 +18,12 @@ void SplashWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);
+}
+
+void SplashWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Only the main window's timer closes the splash; Esc would end it early.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
 }

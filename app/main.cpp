@@ -1,3 +1,4 @@
+#include "CatalogueDb.h"
 #include "MainWindow.h"
 #include "MessageWindow.h"
 #include "ProcessState.h"
@@ -20,7 +21,9 @@ int main(int argc, char* argv[])
     std::atexit(releaseProcessState);
     setMessageWindowRunner(&MessageWindow::run);
 
-    MainWindow window;
+    // Declared first, so that it outlives the window and every page using it.
+    CatalogueDb catalogue;
+    MainWindow window(catalogue);
     window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
     // The start-up sequence runs inside the event loop, so that closing the

@@ -2,9 +2,10 @@
 // SQLite read of the same query. Usage: listfill [CATALOGUE] (default: a
 // synthetic 100,000-product catalogue made with catgen in a temporary folder).
 
+#include "CatalogueDb.h"
 #include "CataloguePage.h"
 #include "ReportListView.h"
-#include "db/CatalogueDb.h"
+#include "Shell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,13 +59,29 @@ double bareRead(const QString& path, const Query& query, int* rows)
     return checksum == -1 ? 0 : ms; // keeps the reads from being optimised away
 }
 
+// Just enough of the main window for the catalogue page.
+class BenchShell : public Shell
+{
+public:
+    explicit BenchShell(CatalogueDb& db) : m_db(db) {}
+    QLabel* statusLine() override { return &m_status; }
+    void ShowPage(Page) override {}
+    void navigate(Page) override {}
+    CatalogueDb& catalogue() override { return m_db; }
+    void waitForCatalogue() override {}
+
+private:
+    CatalogueDb& m_db;
+    QLabel m_status;
+};
+
 double pageFill(const QString& path, const Query& query, int* rows)
 {
     CatalogueDb db;
     db.OpenCatalogue(path, QString());
     db.BindRecordset();
-    QLabel status;
-    CataloguePage page(db, &status);
+    BenchShell shell(db);
+    CataloguePage page(shell);
     page.resize(560, 440);
     page.show();
     QElapsedTimer timer;
@@ -86,10 +103,13 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath("bench.dat");
+    QString path =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.dat"));
     if (argc <= 1) {
         QProcess catgen;
-        catgen.start(QStringLiteral(CATGEN_PATH), {"--synthetic", "100000", "--out", path});
+        catgen.start(QStringLiteral(CATGEN_PATH),
+                     {QStringLiteral("--synthetic"), QStringLiteral("100000"),
+                      QStringLiteral("--out"), path});
         if (!catgen.waitForFinished(300000) || catgen.exitCode() != 0) {
             std::fprintf(stderr, "catgen failed\n");
             return 1;

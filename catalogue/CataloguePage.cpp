@@ -1,12 +1,14 @@
 #include "CataloguePage.h"
 
+#include "CatalogueDb.h"
+#include "Numbers.h"
 #include "ProcessState.h"
 #include "ReportListView.h"
-#include "base/Numbers.h"
-#include "db/CatalogueDb.h"
+#include "Shell.h"
 #include "ui_CataloguePage.h"
 
 #include <QLabel>
+#include <QMenu>
 
 #include <mutex>
 
@@ -45,25 +47,49 @@ void fillNumberList(CatalogueDb& db, QComboBox* list, const QString& field)
 
 } // namespace
 
-CataloguePage::CataloguePage(CatalogueDb& db, QLabel* statusLine, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::CataloguePage>()), m_db(db), m_statusLine(statusLine)
+CataloguePage::CataloguePage(Shell& shell, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::CataloguePage>()), m_shell(shell),
+      m_db(shell.catalogue())
 {
     ui->setupUi(this);
     ui->ListView1->setColumns(kResultColumns);
-    ui->picbtn->setPictureFiles(QStringLiteral(":/main/search-normal.jpg"),
-                                QStringLiteral(":/main/search-hover.jpg"),
-                                QStringLiteral(":/main/search-hover.jpg"));
+    ui->picbtn->setPictureFiles(QStringLiteral(":/main/search-normal.png"),
+                                QStringLiteral(":/main/search-hover.png"),
+                                QStringLiteral(":/main/search-hover.png"));
 
     connect(ui->picbtn, &QAbstractButton::clicked, this, &CataloguePage::SearchCatalogue);
-    for (QComboBox* filter : {ui->combox1, ui->combox2, ui->combox3})
+    for (QComboBox* filter : {ui->combox1, ui->combox2, ui->combox3}) {
+        filter->setCompleter(nullptr); // the search reads the text as typed
         connect(filter, &QComboBox::activated, this, &CataloguePage::SearchCatalogue);
+    }
+    buildResultMenu();
     connect(ui->ListView1, &ReportListView::rightClicked, this, [this](const QPoint& position) {
         if (ui->ListView1->currentRow() != -1)
-            emit resultMenuRequested(position);
+            m_resultMenu->popup(position);
     });
 }
 
 CataloguePage::~CataloguePage() = default;
+
+void CataloguePage::buildResultMenu()
+{
+    m_resultMenu = new QMenu(QStringLiteral("del"), this);
+    m_resultMenu->setObjectName(QStringLiteral("del"));
+    for (const QString& item :
+         {QStringLiteral("税前价格"), QStringLiteral("最高限价"), QStringLiteral("复制价格"),
+          QStringLiteral("复制型号"), QStringLiteral("格式复制")})
+        m_resultMenu->addAction(item);
+    m_resultMenu->addSeparator();
+    m_resultMenu->addAction(QStringLiteral("在线订购"));
+    m_resultMenu->addSeparator();
+    m_resultMenu->addAction(QStringLiteral("修改数据"));
+    m_resultMenu->addAction(QStringLiteral("添加数据"));
+    m_resultMenu->addSeparator();
+    m_resultMenu->addAction(QStringLiteral("删除数据"));
+    m_resultMenu->addSeparator();
+    m_resultMenu->addAction(QStringLiteral("关    于"), this,
+                            [this] { m_shell.navigate(Page::About); });
+}
 
 ReportListView* CataloguePage::resultList() const
 {
@@ -135,7 +161,7 @@ void CataloguePage::SearchCatalogue()
     m_db.OpenQuery(statement, params);
     // A filter that is no number fails the query; the user sees that nothing matched.
     processState().LastSearchCount = qMax(0, m_db.RecordCount());
-    m_statusLine->setText(
+    m_shell.statusLine()->setText(
         QStringLiteral(" 当前共搜索到 %1 个型号。").arg(processState().LastSearchCount));
     FillResultList();
 }

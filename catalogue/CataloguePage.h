@@ -8,7 +8,8 @@
 #include <vector>
 
 class CatalogueDb;
-class QLabel;
+class QMenu;
+class Shell;
 class ReportListView;
 namespace Ui {
 class CataloguePage;
@@ -20,7 +21,7 @@ class CataloguePage : public QWidget
     Q_OBJECT
 
 public:
-    CataloguePage(CatalogueDb& db, QLabel* statusLine, QWidget* parent = nullptr);
+    explicit CataloguePage(Shell& shell, QWidget* parent = nullptr);
     ~CataloguePage() override;
 
     // Runs on the GUI thread; each refuses to run while another user holds the catalogue.
@@ -39,12 +40,11 @@ public:
     ReportListView* resultList() const;
     void focusCapacityFilter();
 
-signals:
-    // A right-click on the result list while it has a current row.
-    void resultMenuRequested(const QPoint& globalPosition);
-
 private:
+    void buildResultMenu();
+
     std::unique_ptr<Ui::CataloguePage> ui;
+    Shell& m_shell;
     CatalogueDb& m_db;
-    QLabel* m_statusLine;
+    QMenu* m_resultMenu = nullptr; // "del"
 };

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QMenu;
+class Shell;
 namespace Ui {
 class HistoryPage;
 }
@@ -14,9 +16,11 @@ class HistoryPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit HistoryPage(QWidget* parent = nullptr);
+    explicit HistoryPage(Shell& shell, QWidget* parent = nullptr);
     ~HistoryPage() override;
 
 private:
     std::unique_ptr<Ui::HistoryPage> ui;
+    Shell& m_shell;
+    QMenu* m_historyMenu = nullptr; // "view"
 };

@@ -1,7 +1,7 @@
 #include "CustomerProfile.h"
 
 #include "ProfileFile.h"
-#include "base/RunDirectory.h"
+#include "RunDirectory.h"
 
 namespace {
 // The profile's keys, in the order of the form's boxes.

@@ -1,6 +1,6 @@
 #include "OrderForm.h"
 
-#include "base/Gbk.h"
+#include "Gbk.h"
 
 #include <vector>
 

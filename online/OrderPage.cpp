@@ -1,12 +1,13 @@
 #include "OrderPage.h"
 
+#include "CatalogueDb.h"
 #include "CustomerProfile.h"
+#include "HttpRequest.h"
 #include "OrderForm.h"
 #include "Pictures.h"
+#include "Settings.h"
+#include "Shell.h"
 #include "ShowMessage.h"
-#include "base/Settings.h"
-#include "db/CatalogueDb.h"
-#include "http/HttpRequest.h"
 #include "ui_OrderPage.h"
 
 #include <QFile>
@@ -23,8 +24,8 @@ QByteArray serverAddress(const char* path)
 
 } // namespace
 
-OrderPage::OrderPage(CatalogueDb& db, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::OrderPage>()), m_db(db)
+OrderPage::OrderPage(Shell& shell, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::OrderPage>()), m_shell(shell)
 {
     ui->setupUi(this);
     QFont title = ui->lab13->font();
@@ -33,7 +34,8 @@ OrderPage::OrderPage(CatalogueDb& db, QWidget* parent)
     ui->lab13->setFont(title);
     ui->HyperLinker29->setTarget(QUrl(settings().quickOrderPage));
     ui->HyperLinker32->setTarget(QUrl(settings().orderListPage));
-    ui->EditBox10->setPlainText(QString(kInitialRemarks).replace(QStringLiteral("\r\n"), "\n"));
+    ui->EditBox10->setPlainText(
+        QString(kInitialRemarks).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     ui->PicBOX3->setBackgroundColor(Qt::white);
 
     connect(ui->btn2, &QAbstractButton::clicked, this, &OrderPage::SubmitOrder);
@@ -119,19 +121,23 @@ void OrderPage::SubmitOrder()
     const QByteArray reply = HttpRequest(serverAddress("/ProductBuySave.Asp"), "POST", {}, {}, {},
                                          {}, orderFormBody(order));
     const OrderReplyMarker* marker = classifyOrderReply(reply);
-    if (!marker)
-        return; // no answer: the status line says the order was being sent
+    if (!marker) {
+        // No message, as before; but the customer must see the order did not go out.
+        if (reply.isEmpty())
+            ui->Label14->setText(QStringLiteral("暂时无法和服务器通讯，请稍候再试。"));
+        return;
+    }
 
     ui->Label14->setText(marker->status);
     if (isOrderAccepted(marker)) {
         // Waits for a start-up fill that may still hold the catalogue: the
         // server has the order, so its local record must not be skipped.
-        std::unique_lock user(m_db, std::defer_lock);
-        while (!user.try_lock())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        m_shell.waitForCatalogue();
+        CatalogueDb& db = m_shell.catalogue();
+        std::unique_lock user(db);
         QString remarks = order.remarks;
         remarks.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        m_db.ExecuteStatement(
+        db.ExecuteStatement(
             QStringLiteral("insert into manage (Ddate, name, Model, Remarks, unit) values (?, ?, "
                            "?, ?, ?)"),
             {DbParam::text(orderDateText(QDate::currentDate())), DbParam::text(order.contact),

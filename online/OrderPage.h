@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class CatalogueDb;
+class Shell;
 struct OrderForm;
 namespace Ui {
 class OrderPage;
@@ -18,7 +18,7 @@ class OrderPage : public QWidget
     Q_OBJECT
 
 public:
-    OrderPage(CatalogueDb& db, QWidget* parent = nullptr);
+    explicit OrderPage(Shell& shell, QWidget* parent = nullptr);
     ~OrderPage() override;
 
     // Opening the page: the order type is reset before the page shows, the
@@ -36,5 +36,5 @@ private:
     void saveProfile() const;
 
     std::unique_ptr<Ui::OrderPage> ui;
-    CatalogueDb& m_db;
+    Shell& m_shell;
 };

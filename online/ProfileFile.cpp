@@ -1,6 +1,6 @@
 #include "ProfileFile.h"
 
-#include "base/Gbk.h"
+#include "Gbk.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,9 +1,9 @@
 #include "VersionCheck.h"
 
 #include "ShowMessage.h"
-#include "base/Numbers.h"
-#include "base/Settings.h"
-#include "http/HttpRequest.h"
+#include "Numbers.h"
+#include "Settings.h"
+#include "HttpRequest.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,5 +1,6 @@
 #include "DeratingPage.h"
 
+#include "Shell.h"
 #include "ui_DeratingPage.h"
 
 namespace {
@@ -11,8 +12,8 @@ const QString kLab10Text = QStringLiteral(
     "但可靠性改善的绝\r\n对效果不如Ⅰ级和Ⅱ级降额。");
 } // namespace
 
-DeratingPage::DeratingPage(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::DeratingPage>())
+DeratingPage::DeratingPage(Shell& shell, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::DeratingPage>()), m_shell(shell)
 {
     ui->setupUi(this);
     ui->lab10->setText(kLab10Text);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Shell;
 namespace Ui {
 class DeratingPage;
 }
@@ -15,7 +16,7 @@ class DeratingPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit DeratingPage(QWidget* parent = nullptr);
+    explicit DeratingPage(Shell& shell, QWidget* parent = nullptr);
     ~DeratingPage() override;
 
     // The navigation puts the keyboard on the application-range chooser.
@@ -23,4 +24,5 @@ public:
 
 private:
     std::unique_ptr<Ui::DeratingPage> ui;
+    Shell& m_shell;
 };

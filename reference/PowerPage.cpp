@@ -1,5 +1,6 @@
 #include "PowerPage.h"
 
+#include "Shell.h"
 #include "ui_PowerPage.h"
 
 namespace {
@@ -15,7 +16,8 @@ const QString kLab20Text = QStringLiteral(
     "必要在电路中纹波电流或电容量允许的功率损耗进行限制。\r\n");
 } // namespace
 
-PowerPage::PowerPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::PowerPage>())
+PowerPage::PowerPage(Shell& shell, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::PowerPage>()), m_shell(shell)
 {
     ui->setupUi(this);
     ui->lab19->setText(kLab19Text);

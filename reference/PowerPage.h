@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Shell;
 namespace Ui {
 class PowerPage;
 }
@@ -14,9 +15,10 @@ class PowerPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit PowerPage(QWidget* parent = nullptr);
+    explicit PowerPage(Shell& shell, QWidget* parent = nullptr);
     ~PowerPage() override;
 
 private:
     std::unique_ptr<Ui::PowerPage> ui;
+    Shell& m_shell;
 };

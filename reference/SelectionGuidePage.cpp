@@ -1,5 +1,6 @@
 #include "SelectionGuidePage.h"
 
+#include "Shell.h"
 #include "ui_SelectionGuidePage.h"
 
 namespace {
@@ -10,8 +11,8 @@ const QString kLab6Text =
                    "最重要因素的原因。 \r\n\r\n点击以下标题查看具体说明。");
 } // namespace
 
-SelectionGuidePage::SelectionGuidePage(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::SelectionGuidePage>())
+SelectionGuidePage::SelectionGuidePage(Shell& shell, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SelectionGuidePage>()), m_shell(shell)
 {
     ui->setupUi(this);
     ui->lab6->setText(kLab6Text);

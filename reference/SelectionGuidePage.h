@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Shell;
 namespace Ui {
 class SelectionGuidePage;
 }
@@ -14,9 +15,10 @@ class SelectionGuidePage : public QWidget
     Q_OBJECT
 
 public:
-    explicit SelectionGuidePage(QWidget* parent = nullptr);
+    explicit SelectionGuidePage(Shell& shell, QWidget* parent = nullptr);
     ~SelectionGuidePage() override;
 
 private:
     std::unique_ptr<Ui::SelectionGuidePage> ui;
+    Shell& m_shell;
 };

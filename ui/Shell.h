@@ -3,6 +3,10 @@
 class CatalogueDb;
 class QLabel;
 
+// The main window's pages, in the order of the navigation column (d1 to d7).
+enum class Page { Catalogue, Derating, Power, Guide, History, Order, About };
+inline constexpr int kPageCount = 7;
+
 // What the main window offers the pages, so that they never include it.
 class Shell
 {
@@ -10,6 +14,13 @@ public:
     virtual ~Shell() = default;
 
     virtual QLabel* statusLine() = 0; // bq1
-    virtual void ShowPage(int page) = 0;
+    // Switches to a page and writes its caption into the status line.
+    virtual void ShowPage(Page page) = 0;
+    // What the page's navigation entry does: ShowPage with the page's own
+    // loading around it (the order form's reset, the history list).
+    virtual void navigate(Page page) = 0;
     virtual CatalogueDb& catalogue() = 0;
+    // Returns once the start-up fill has released the catalogue, with the
+    // window kept responsive meanwhile; at once when no fill runs.
+    virtual void waitForCatalogue() = 0;
 };

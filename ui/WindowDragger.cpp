@@ -13,7 +13,10 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
+        // A press that a control ignored reaches the window too: only the
+        // window's own background starts a drag.
+        auto* handle = static_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::LeftButton && !handle->childAt(mouse->position().toPoint())) {
             m_dragging = true;
             m_offset = mouse->globalPosition().toPoint() - m_window->frameGeometry().topLeft();
         }

@@ -1,6 +1,6 @@
 #include "CatalogueDb.h"
 
-#include "base/Numbers.h"
+#include "Numbers.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,12 @@
+#include "CatalogueDb.h"
 #include "CatalogueFixture.h"
 #include "CataloguePage.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
 #include "PictureButton.h"
 #include "ReportListView.h"
-#include "base/RunDirectory.h"
-#include "base/Settings.h"
+#include "RunDirectory.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,14 +22,6 @@
 #include <QTextBrowser>
 
 namespace {
-
-QStringList menuTexts(const QMenu* menu)
-{
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
-}
 
 // The navigation buttons by page.
 const char* const kButtons[] = {"d1", "d2", "d3", "d4", "d5", "d6", "d7"};
@@ -46,7 +40,9 @@ private slots:
     void otherPagesLeaveTheResultListAlone();
     void navigationSurroundsShowPage();
     void navigationColumnOrder();
-    void menus();
+    void dragsOnlyFromTheBackground();
+    void aboutItemsOfBothMenus_data();
+    void aboutItemsOfBothMenus();
     void settingsFile_data();
     void settingsFile();
     void helpOpensTheGuide();
@@ -81,10 +77,11 @@ void TestMainWindow::showPage()
     QFETCH(int, page);
     QFETCH(QString, caption);
     QFETCH(QString, focus);
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     window.show();
-    window.ShowPage(page == 3 ? 2 : 3); // start elsewhere
-    window.ShowPage(page);
+    window.ShowPage(page == 3 ? Page::Power : Page::Guide); // start elsewhere
+    window.ShowPage(static_cast<Page>(page));
 
     for (int other = 0; other < 7; ++other) {
         auto* button = window.findChild<PictureButton*>(kButtons[other]);
@@ -98,10 +95,12 @@ void TestMainWindow::showPage()
 
 void TestMainWindow::showingTheCurrentPageAgainChangesNothing()
 {
-    MainWindow window;
-    window.navigate(6);
+    CatalogueDb db;
+    MainWindow window(db);
+    window.navigate(Page::About);
     window.statusLine()->setText(QStringLiteral("written by the page"));
-    window.resultMenu()->actions().last()->trigger(); // "关    于" while page 6 is current
+    // "关    于" of the result list's menu while the about page is current
+    window.findChild<QMenu*>("del")->actions().last()->trigger();
     QCOMPARE(window.findChild<QTabWidget*>("tab1")->currentIndex(), 6);
     QVERIFY(window.findChild<PictureButton*>("d7")->isHidden());
     QCOMPARE(window.findChild<PictureButton*>("d1")->isHidden(), false);
@@ -109,7 +108,8 @@ void TestMainWindow::showingTheCurrentPageAgainChangesNothing()
 
 void TestMainWindow::otherPagesLeaveTheResultListAlone()
 {
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     QVERIFY(window.catalogue().OpenCatalogue(runPath("\\db\\vornix.dat"), QString()));
     window.catalogue().BindRecordset();
     window.cataloguePage()->FillFilterLists();
@@ -117,21 +117,22 @@ void TestMainWindow::otherPagesLeaveTheResultListAlone()
     window.cataloguePage()->SearchCatalogue();
     const int rows = window.cataloguePage()->resultList()->rowCount();
     QVERIFY(rows > 0);
-    window.navigate(4);
-    window.navigate(0);
+    window.navigate(Page::History);
+    window.navigate(Page::Catalogue);
     QCOMPARE(window.cataloguePage()->resultList()->rowCount(), rows);
     QCOMPARE(window.findChild<QComboBox*>("combox3")->currentText(), QStringLiteral("4.7"));
 }
 
 void TestMainWindow::navigationSurroundsShowPage()
 {
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     auto* tab = window.findChild<QTabWidget*>("tab1");
     QList<int> pagesSeen;
     connect(&window, &MainWindow::pageOpening, this,
-            [&](int page) { pagesSeen << page << tab->currentIndex(); });
+            [&](Page page) { pagesSeen << static_cast<int>(page) << tab->currentIndex(); });
     connect(&window, &MainWindow::pageOpened, this,
-            [&](int page) { pagesSeen << page << tab->currentIndex(); });
+            [&](Page page) { pagesSeen << static_cast<int>(page) << tab->currentIndex(); });
     window.findChild<PictureButton*>("d6")->click();
     // Before: still the old page; after: the order page is current.
     QCOMPARE(pagesSeen, QList<int>({5, 0, 5, 5}));
@@ -139,7 +140,8 @@ void TestMainWindow::navigationSurroundsShowPage()
 
 void TestMainWindow::navigationColumnOrder()
 {
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     QStringList fromTop;
     QList<PictureButton*> buttons;
     for (const char* name : kButtons)
@@ -156,19 +158,60 @@ void TestMainWindow::navigationColumnOrder()
     }
 }
 
-void TestMainWindow::menus()
+void TestMainWindow::dragsOnlyFromTheBackground()
 {
-    MainWindow window;
-    QCOMPARE(menuTexts(window.resultMenu()),
-             QStringList({QStringLiteral("税前价格"), QStringLiteral("最高限价"),
-                          QStringLiteral("复制价格"), QStringLiteral("复制型号"),
-                          QStringLiteral("格式复制"), "-", QStringLiteral("在线订购"), "-",
-                          QStringLiteral("修改数据"), QStringLiteral("添加数据"), "-",
-                          QStringLiteral("删除数据"), "-", QStringLiteral("关    于")}));
-    QCOMPARE(
-        menuTexts(window.historyMenu()),
-        QStringList({QStringLiteral("删除"), QStringLiteral("导出"), "-", QStringLiteral("关于")}));
-    window.historyMenu()->actions().last()->trigger();
+    CatalogueDb db;
+    MainWindow window(db);
+    window.move(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto drag = [&window](QWidget* from, QPoint at) {
+        // Sent as the window system would: what a control ignores goes to its parents.
+        const QPoint start = window.pos();
+        auto send = [from](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, from->mapToGlobal(local), Qt::LeftButton, buttons, {});
+            QApplication::sendEvent(from, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(30, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::NoButton);
+        return window.pos() - start;
+    };
+
+    // The status line and an empty part of a page ignore the press.
+    QCOMPARE(drag(window.statusLine(), QPoint(20, 8)), QPoint(0, 0));
+    QCOMPARE(drag(window.findChild<QWidget*>("tabPage6"), QPoint(5, 5)), QPoint(0, 0));
+
+    QPoint background(-1, -1);
+    for (int y = 0; y < window.height() && background.x() < 0; y += 4)
+        for (int x = 0; x < window.width() && background.x() < 0; x += 4)
+            if (!window.childAt(x, y))
+                background = QPoint(x, y);
+    QVERIFY(background.x() >= 0);
+    QCOMPARE(drag(&window, background), QPoint(30, 20));
+}
+
+void TestMainWindow::aboutItemsOfBothMenus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addRow("result list") << "del" << QStringLiteral("关    于");
+    QTest::addRow("order history") << "view" << QStringLiteral("关于");
+}
+
+void TestMainWindow::aboutItemsOfBothMenus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    CatalogueDb db;
+    MainWindow window(db);
+    window.ShowPage(Page::Power);
+    QAction* about = nullptr;
+    for (QAction* action : window.findChild<QMenu*>(menu)->actions())
+        if (action->text() == item)
+            about = action;
+    QVERIFY(about);
+    about->trigger();
     QCOMPARE(window.findChild<QTabWidget*>("tab1")->currentIndex(), 6);
     QCOMPARE(window.statusLine()->text(), QStringLiteral(" 关于我们"));
 }
@@ -215,7 +258,8 @@ void TestMainWindow::helpOpensTheGuide()
     index.write("<html><body><h1>Corvatin</h1><p>guide</p></body></html>");
     index.close();
 
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     window.findChild<PictureButton*>("picbtn7")->click();
     auto* help = window.findChild<HelpWindow*>();
     QVERIFY(help);

@@ -1,11 +1,12 @@
+#include "CatalogueDb.h"
 #include "CatalogueFixture.h"
 #include "CataloguePage.h"
 #include "MainWindow.h"
 #include "ProcessState.h"
 #include "ReportListView.h"
+#include "RunDirectory.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
-#include "base/RunDirectory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,10 +14,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <iostream>
@@ -26,6 +29,7 @@ namespace {
 struct StartupObservation
 {
     QSize splashSize; // empty: no splash was shown
+    bool splashOpenAfterEscape = false;
     std::vector<MessageRequest> messages;
     std::vector<int> buttonSets;
 };
@@ -39,8 +43,11 @@ StartupObservation startUp(MainWindow& window)
         seen.buttonSets.push_back(processState().MessageButtonSet);
     });
     QTimer::singleShot(100, [&seen] {
-        if (auto* splash = qobject_cast<SplashWindow*>(QApplication::activeModalWidget()))
+        if (auto* splash = qobject_cast<SplashWindow*>(QApplication::activeModalWidget())) {
             seen.splashSize = splash->size();
+            QTest::keyClick(splash, Qt::Key_Escape);
+            seen.splashOpenAfterEscape = splash->isVisible();
+        }
     });
     window.show();
     window.Created();
@@ -63,23 +70,28 @@ QString comboText(MainWindow& window, const char* name)
     return window.findChild<QComboBox*>(name)->currentText();
 }
 
-// Child-process mode: start over a large catalogue and close the window while
-// the start-up worker is still filling the list.
+// Child-process mode: close the window while the start-up worker is held
+// inside its fill; the worker stops as soon as it is told to.
 int closeDuringFill(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     createProcessState();
     setRunDirectory(QString::fromLocal8Bit(argv[2]));
-    MainWindow window;
+    QSemaphore workerStarted;
+    MainWindow::setInitialFillHook([&workerStarted](const std::atomic<bool>& stop) {
+        workerStarted.release();
+        while (!stop)
+            QThread::msleep(1);
+    });
+    CatalogueDb db;
+    MainWindow window(db);
     window.show();
     QTimer::singleShot(0, &window, &MainWindow::Created);
-    QTimer::singleShot(0, &window, [&window] {
-        // Runs inside the splash's modal loop, right after the worker started.
-        QTimer::singleShot(0, &window, [&window] {
-            std::cout << (window.initialFillRunning() ? "worker running" : "worker done")
-                      << std::endl;
-            window.findChild<QAbstractButton*>("picbtn3")->click();
-        });
+    QTimer::singleShot(0, &window, [&] {
+        // Runs inside the splash's modal loop, once the worker is inside its fill.
+        workerStarted.acquire();
+        std::cout << (window.initialFillRunning() ? "worker running" : "worker done") << std::endl;
+        window.findChild<QAbstractButton*>("picbtn3")->click();
     });
     return app.exec();
 }
@@ -112,12 +124,14 @@ void TestStartup::init()
 void TestStartup::startsWithTheCatalogue()
 {
     QVERIFY(createCatalogue(m_runDir->filePath("db/vornix.dat"), sampleProducts()));
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     QSignalSpy filled(&window, &MainWindow::initialFillFinished);
     const StartupObservation seen = startUp(window);
 
     QVERIFY(seen.messages.empty());
     QCOMPARE(seen.splashSize, QSize(488, 246));
+    QVERIFY(seen.splashOpenAfterEscape);
     QVERIFY(filled.count() == 1 || filled.wait(5000));
     QVERIFY(!window.initialFillRunning());
 
@@ -148,7 +162,8 @@ void TestStartup::startsWithTheCatalogue()
 
 void TestStartup::missingCatalogue()
 {
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     const StartupObservation seen = startUp(window);
 
     QCOMPARE(seen.messages.size(), size_t(1));
@@ -174,7 +189,8 @@ void TestStartup::missingCatalogue()
 void TestStartup::emptyProductsTable()
 {
     QVERIFY(createCatalogue(m_runDir->filePath("db/vornix.dat")));
-    MainWindow window;
+    CatalogueDb db;
+    MainWindow window(db);
     QSignalSpy filled(&window, &MainWindow::initialFillFinished);
     const StartupObservation seen = startUp(window);
     QVERIFY(seen.messages.empty());
@@ -186,11 +202,7 @@ void TestStartup::emptyProductsTable()
 
 void TestStartup::closingWhileTheWorkerRuns()
 {
-    QProcess generator;
-    generator.start(QStringLiteral(CATGEN_PATH),
-                    {"--synthetic", "300000", "--out", m_runDir->filePath("db/vornix.dat")});
-    QVERIFY(generator.waitForFinished(120000));
-    QCOMPARE(generator.exitCode(), 0);
+    QVERIFY(createCatalogue(m_runDir->filePath("db/vornix.dat"), sampleProducts()));
 
     QProcess program;
     program.start(QCoreApplication::applicationFilePath(),

@@ -1,6 +1,6 @@
-#include "base/Gbk.h"
-#include "base/Numbers.h"
-#include "base/RunDirectory.h"
+#include "Gbk.h"
+#include "Numbers.h"
+#include "RunDirectory.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "CatalogueFixture.h"
-#include "db/CatalogueDb.h"
+#include "CatalogueDb.h"
 
 #include <QCryptographicHash>
 #include <QFile>

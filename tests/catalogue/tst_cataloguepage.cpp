@@ -1,12 +1,16 @@
+#include "CatalogueDb.h"
 #include "CatalogueFixture.h"
 #include "CataloguePage.h"
 #include "ProcessState.h"
 #include "ReportListView.h"
-#include "db/CatalogueDb.h"
+#include "TestShell.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +25,7 @@ private slots:
     void filterListsComeFromTheCatalogue();
     void search_data();
     void search();
+    void typedFiltersAreSearchedAsTyped();
     void searchWaitsForTheOtherUser();
     void rightClickNeedsACurrentRow();
     void emptyCatalogue();
@@ -32,7 +37,8 @@ private:
 
     QTemporaryDir m_dir;
     CatalogueDb m_db;
-    QLabel m_status;
+    TestShell m_shell{m_db};
+    QLabel& m_status = *m_shell.statusLine();
     std::unique_ptr<CataloguePage> m_page;
 };
 
@@ -46,7 +52,7 @@ void TestCataloguePage::initTestCase()
 
 void TestCataloguePage::init()
 {
-    m_page = std::make_unique<CataloguePage>(m_db, &m_status);
+    m_page = std::make_unique<CataloguePage>(m_shell);
     m_page->FillFilterLists();
     m_status.setText(QStringLiteral("before"));
     processState().LastSearchCount = -7;
@@ -171,6 +177,30 @@ void TestCataloguePage::search()
     }
 }
 
+void TestCataloguePage::typedFiltersAreSearchedAsTyped()
+{
+    // "4" and "1" begin the catalogue values 4.7 and 10: nothing may complete
+    // them. Completion works only in a focused box, as the user types it.
+    m_page->show();
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    auto type = [](QComboBox* box, const QString& text) {
+        box->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QTest::keyClicks(box->lineEdit(), text);
+    };
+    type(filter("combox3"), "4");
+    type(filter("combox2"), "1");
+    QCOMPARE(filter("combox3")->currentText(), QStringLiteral("4"));
+    QCOMPARE(filter("combox2")->currentText(), QStringLiteral("1"));
+    filter("combox1")->clearEditText();
+    type(filter("combox1"), "O"); // "O'Brien" is a class of the list
+    QCOMPARE(filter("combox1")->currentText(), QStringLiteral("O"));
+    m_page->SearchCatalogue();
+    QCOMPARE(listedIds(), QStringList());
+    QCOMPARE(m_status.text(), QStringLiteral(" 当前共搜索到 0 个型号。"));
+}
+
 void TestCataloguePage::searchWaitsForTheOtherUser()
 {
     filter("combox3")->setEditText(QStringLiteral("4.7"));
@@ -193,19 +223,19 @@ void TestCataloguePage::searchWaitsForTheOtherUser()
 
 void TestCataloguePage::rightClickNeedsACurrentRow()
 {
-    QSignalSpy menu(m_page.get(), &CataloguePage::resultMenuRequested);
+    auto* menu = m_page->findChild<QMenu*>("del");
     ReportListView* list = m_page->resultList();
     filter("combox3")->setEditText(QStringLiteral("4.7"));
     m_page->SearchCatalogue();
 
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(110, 210));
     QCoreApplication::sendEvent(list->viewport(), &click);
-    QCOMPARE(menu.count(), 0);
+    QVERIFY(!menu->isVisible());
 
     list->setCurrentRow(1);
     QCoreApplication::sendEvent(list->viewport(), &click);
-    QCOMPARE(menu.count(), 1);
-    QCOMPARE(menu.at(0).at(0).toPoint(), QPoint(110, 210));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
 }
 
 void TestCataloguePage::emptyCatalogue()
@@ -216,14 +246,15 @@ void TestCataloguePage::emptyCatalogue()
     CatalogueDb db;
     QVERIFY(db.OpenCatalogue(path, QString()));
     db.BindRecordset();
-    CataloguePage page(db, &m_status);
+    TestShell shell(db);
+    CataloguePage page(shell);
     page.FillFilterLists();
     auto* klass = page.findChild<QComboBox*>("combox1");
     QCOMPARE(klass->count(), 0);
     QCOMPARE(klass->currentText(), QStringLiteral("片式"));
     page.findChild<QComboBox*>("combox3")->setEditText(QStringLiteral("1"));
     page.SearchCatalogue();
-    QCOMPARE(m_status.text(), QStringLiteral(" 当前共搜索到 0 个型号。"));
+    QCOMPARE(shell.statusLine()->text(), QStringLiteral(" 当前共搜索到 0 个型号。"));
 }
 
 QTEST_MAIN(TestCataloguePage)

@@ -1,6 +1,6 @@
 #include "CatalogueFixture.h"
 
-#include "db/CatalogueSchema.h"
+#include "CatalogueSchema.h"
 
 #include <sqlite3.h>
 

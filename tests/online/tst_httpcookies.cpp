@@ -1,5 +1,5 @@
-#include "http/HttpCookieStore.h"
-#include "http/HttpHeaderText.h"
+#include "HttpCookieStore.h"
+#include "HttpHeaderText.h"
 
 #include <QTest>
 

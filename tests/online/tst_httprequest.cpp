@@ -1,6 +1,6 @@
 #include "RawHttpServer.h"
-#include "http/HttpCookieStore.h"
-#include "http/HttpRequest.h"
+#include "HttpCookieStore.h"
+#include "HttpRequest.h"
 
 #include <QTest>
 

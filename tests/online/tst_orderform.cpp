@@ -1,5 +1,5 @@
 #include "OrderForm.h"
-#include "base/Gbk.h"
+#include "Gbk.h"
 
 #include <QTest>
 

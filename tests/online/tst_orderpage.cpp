@@ -1,15 +1,16 @@
+#include "CatalogueDb.h"
 #include "CatalogueFixture.h"
+#include "HttpCookieStore.h"
 #include "LinkLabel.h"
 #include "OrderPage.h"
 #include "OrderServer.h"
 #include "PictureBox.h"
 #include "ProcessState.h"
+#include "RunDirectory.h"
+#include "Settings.h"
 #include "ShowMessage.h"
+#include "TestShell.h"
 #include "VersionCheck.h"
-#include "base/RunDirectory.h"
-#include "base/Settings.h"
-#include "db/CatalogueDb.h"
-#include "http/HttpCookieStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +53,7 @@ private slots:
     void emptyFormStillSavesTheProfile();
     void acceptedOrderIsRecorded();
     void rejectedCaptchaRecordsNothing();
+    void postWithoutReplySaysSo();
     void clearSavedProfile();
     void versionCheck_data();
     void versionCheck();
@@ -64,6 +66,7 @@ private:
 
     QTemporaryDir m_runDir;
     CatalogueDb m_db;
+    TestShell m_shell{m_db};
     std::unique_ptr<OrderServer> m_server;
     std::unique_ptr<OrderPage> m_page;
     std::vector<MessageRequest> m_messages;
@@ -91,7 +94,7 @@ void TestOrderPage::init()
     m_messages.clear();
     m_answer = 1;
     startServer();
-    m_page = std::make_unique<OrderPage>(m_db);
+    m_page = std::make_unique<OrderPage>(m_shell);
 }
 
 void TestOrderPage::cleanup()
@@ -176,7 +179,7 @@ void TestOrderPage::emptyFormStillSavesTheProfile()
     QCOMPARE(m_messages[0].width, 270);
     QCOMPARE(QFile::exists(runPath("\\config.ini")), save);
     if (save) {
-        auto* fresh = new OrderPage(m_db);
+        auto* fresh = new OrderPage(m_shell);
         fresh->OpenOrderPage();
         QCOMPARE(fresh->findChild<QLineEdit*>("EditBox17")->text(), QStringLiteral("李四"));
         delete fresh;
@@ -195,6 +198,7 @@ void TestOrderPage::acceptedOrderIsRecorded()
     QCOMPARE(control<QLabel>("Label14")->text(),
              QStringLiteral("感谢您的支持，此次在线下单提交成功。"));
     QCOMPARE(m_server->storedOrders(), 1);
+    QCOMPARE(m_shell.catalogueWaits, 1); // a start-up fill may still hold the catalogue
 
     QVERIFY(m_db.OpenQuery("select * from manage"));
     QCOMPARE(m_db.RecordCount(), 1);
@@ -212,6 +216,18 @@ void TestOrderPage::acceptedOrderIsRecorded()
     QCOMPARE(model, QStringLiteral("CAK45 10uF 16V"));
     QCOMPARE(remarks, QStringLiteral("数量：100 误差：±10%"));
     QCOMPARE(unit, QStringLiteral("O'Neil & 星日电子"));
+}
+
+void TestOrderPage::postWithoutReplySaysSo()
+{
+    m_page->OpenOrderPage();
+    fillValidForm();
+    m_server.reset(); // the server goes away between the captcha and the post
+    m_page->SubmitOrder();
+    QVERIFY(m_messages.empty());
+    QCOMPARE(control<QLabel>("Label14")->text(),
+             QStringLiteral("暂时无法和服务器通讯，请稍候再试。"));
+    QCOMPARE(historyRows(), 0);
 }
 
 void TestOrderPage::rejectedCaptchaRecordsNothing()

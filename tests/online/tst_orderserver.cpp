@@ -1,7 +1,7 @@
 #include "OrderServer.h"
-#include "base/Gbk.h"
-#include "http/HttpCookieStore.h"
-#include "http/HttpRequest.h"
+#include "Gbk.h"
+#include "HttpCookieStore.h"
+#include "HttpRequest.h"
 
 #include <QDeadlineTimer>
 #include <QImage>

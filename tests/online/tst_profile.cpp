@@ -1,6 +1,6 @@
 #include "CustomerProfile.h"
 #include "ProfileFile.h"
-#include "base/Gbk.h"
+#include "Gbk.h"
 
 #include <QFile>
 #include <QTemporaryDir>

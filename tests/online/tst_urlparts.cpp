@@ -1,4 +1,4 @@
-#include "http/UrlParts.h"
+#include "UrlParts.h"
 
 #include <QTest>
 

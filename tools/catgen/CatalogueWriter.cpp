@@ -1,6 +1,6 @@
 #include "CatalogueWriter.h"
 
-#include "db/CatalogueSchema.h"
+#include "CatalogueSchema.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

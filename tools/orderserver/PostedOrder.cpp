@@ -1,6 +1,6 @@
 #include "PostedOrder.h"
 
-#include "base/Gbk.h"
+#include "Gbk.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "ReplyPages.h"
 
-#include "base/Gbk.h"
+#include "Gbk.h"
 
 #include <QString>
 

@@ -4,13 +4,14 @@
 // The run directory (default: the program's, beside this tool's build) must
 // hold the catalogue db/vornix.dat.
 
+#include "CatalogueDb.h"
 #include "MainWindow.h"
 #include "MessageWindow.h"
 #include "ProcessState.h"
 #include "ProgramLook.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
-#include "base/RunDirectory.h"
+#include "RunDirectory.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -68,7 +69,8 @@ int main(int argc, char* argv[])
     createProcessState();
     setMessageWindowRunner({}); // start-up messages are not shown here
 
-    MainWindow window;
+    CatalogueDb catalogue;
+    MainWindow window(catalogue);
     window.show();
     QSignalSpy filled(&window, &MainWindow::initialFillFinished);
     // The splash closes on the window's own timer; the pictures follow the fill.
@@ -78,7 +80,7 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     for (int page = 6; page >= 0; --page) {
-        window.navigate(page);
+        window.navigate(static_cast<Page>(page));
         ok = save(window, out, QString::fromLatin1(kPageShots[page])) && ok;
     }
 
