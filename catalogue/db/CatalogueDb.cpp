@@ -10,71 +10,49 @@
 
 namespace {
 
-// A prepared statement that finalises itself.
-class Statement
+// Binds params to the statement's placeholders, which must match them in number.
+bool bindParams(SqliteStatement& statement, const DbParams& params)
 {
-public:
-    Statement(sqlite3* db, const QString& sql)
-    {
-        if (!db)
-            return;
-        const QByteArray utf8 = sql.toUtf8();
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK)
-            return;
-        // One statement per call: text after the first statement is refused.
-        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* get() const { return m_stmt; }
-
-    bool bind(const DbParams& params)
-    {
-        if (!m_stmt || sqlite3_bind_parameter_count(m_stmt) != int(params.size()))
+    if (!statement.isValid() || statement.parameterCount() != int(params.size()))
+        return false;
+    for (int i = 0; i < int(params.size()); ++i) {
+        QString text;
+        double real = 0;
+        qint64 integer = 0;
+        if (!params[i].resolve(&text, &real, &integer))
             return false;
-        for (int i = 0; i < int(params.size()); ++i) {
-            QString text;
-            double real = 0;
-            qint64 integer = 0;
-            if (!params[i].resolve(&text, &real, &integer))
-                return false;
-            int rc = SQLITE_OK;
-            switch (params[i].kind()) {
-            case DbParam::Kind::Text: {
-                const QByteArray utf8 = text.toUtf8();
-                rc = sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), int(utf8.size()),
-                                       SQLITE_TRANSIENT);
-                break;
-            }
-            case DbParam::Kind::Real:
-                rc = sqlite3_bind_double(m_stmt, i + 1, real);
-                break;
-            case DbParam::Kind::Integer:
-                rc = sqlite3_bind_int64(m_stmt, i + 1, integer);
-                break;
-            }
-            if (rc != SQLITE_OK)
-                return false;
+        bool bound = false;
+        switch (params[i].kind()) {
+        case DbParam::Kind::Text:
+            bound = statement.bindText(i + 1, text);
+            break;
+        case DbParam::Kind::Real:
+            bound = statement.bindReal(i + 1, real);
+            break;
+        case DbParam::Kind::Integer:
+            bound = statement.bindInteger(i + 1, integer);
+            break;
         }
-        return true;
+        if (!bound)
+            return false;
     }
+    return true;
+}
 
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-bool hasCatalogueTables(sqlite3* db)
+// One statement per call: text after the first statement is refused.
+SqliteStatement prepareOne(const SqliteConnection& connection, const QString& sql)
 {
-    Statement count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                       "AND name IN ('products', 'sizes', 'manage')"));
-    return count.get() && sqlite3_step(count.get()) == SQLITE_ROW &&
-           sqlite3_column_int(count.get(), 0) == 3;
+    SqliteStatement statement(connection, sql.toUtf8());
+    if (statement.hasTrailingText())
+        return {};
+    return statement;
+}
+
+bool hasCatalogueTables(const SqliteConnection& connection)
+{
+    SqliteStatement count(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                      "AND name IN ('products', 'sizes', 'manage')");
+    return count.step() == SqliteStatement::Step::Row && count.columnInteger(0) == 3;
 }
 
 } // namespace
@@ -154,18 +132,9 @@ int DbField::indexIn(const QStringList& columns, const QHash<QString, int>& exac
     return -1;
 }
 
-void CatalogueDb::Connection::close()
-{
-    sqlite3_close(handle);
-    handle = nullptr;
-}
-
 CatalogueDb::CatalogueDb() = default;
 
-CatalogueDb::~CatalogueDb()
-{
-    conn1.close();
-}
+CatalogueDb::~CatalogueDb() = default;
 
 bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
 {
@@ -174,18 +143,14 @@ bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
     if (!password.isEmpty() || !QFileInfo(path).isFile())
         return false;
 
-    sqlite3* db = nullptr;
-    const QByteArray file = path.toUtf8();
     // One user at a time is CatalogueDb's own rule, so SQLite need not lock each call.
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
-        !hasCatalogueTables(db)) {
-        sqlite3_close(db);
+    if (!conn1.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) ||
+        !hasCatalogueTables(conn1)) {
+        conn1.close();
         return false;
     }
     // A statement that reported success must survive a power cut.
-    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    conn1.handle = db;
+    conn1.exec("PRAGMA synchronous = FULL");
     return true;
 }
 
@@ -199,15 +164,14 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
     CloseQuery();
     if (!RS1.bound)
         return false;
-    Statement query(conn1.handle, select);
-    if (!query.get() || !sqlite3_stmt_readonly(query.get()) || !query.bind(params))
+    SqliteStatement query = prepareOne(conn1, select);
+    if (!query.isReadOnly() || !bindParams(query, params))
         return false;
 
-    sqlite3_stmt* stmt = query.get();
-    const int columnCount = sqlite3_column_count(stmt);
+    const int columnCount = query.columnCount();
     QStringList columns;
     for (int c = 0; c < columnCount; ++c)
-        columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        columns << query.columnName(c);
 
     std::vector<Cell> cells;
     // Sorted results repeat their texts row after row (class, model, grade):
@@ -215,19 +179,18 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
     std::vector<QByteArray> lastBytes(static_cast<size_t>(columnCount));
     std::vector<QString> lastText(static_cast<size_t>(columnCount));
     int rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    SqliteStatement::Step step;
+    while ((step = query.step()) == SqliteStatement::Step::Row) {
         for (int c = 0; c < columnCount; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
+            switch (query.columnType(c)) {
             case SQLITE_INTEGER:
-                cells.emplace_back(qint64(sqlite3_column_int64(stmt, c)));
+                cells.emplace_back(query.columnInteger(c));
                 break;
             case SQLITE_FLOAT:
-                cells.emplace_back(sqlite3_column_double(stmt, c));
+                cells.emplace_back(query.columnReal(c));
                 break;
             case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                const QByteArrayView bytes(text, sqlite3_column_bytes(stmt, c));
+                const QByteArrayView bytes = query.columnUtf8(c);
                 if (bytes != lastBytes[c] || lastText[c].isNull()) {
                     lastBytes[c] = bytes.toByteArray();
                     lastText[c] = QString::fromUtf8(bytes);
@@ -242,7 +205,7 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
         }
         ++rows;
     }
-    if (rc != SQLITE_DONE)
+    if (step != SqliteStatement::Step::Done)
         return false;
 
     RS1.columnIndex.clear();
@@ -351,10 +314,8 @@ void CatalogueDb::CloseQuery()
 
 bool CatalogueDb::ExecuteStatement(const QString& statement, const DbParams& params)
 {
-    Statement stmt(conn1.handle, statement);
-    if (!stmt.get() || !stmt.bind(params))
-        return false;
-    return sqlite3_step(stmt.get()) == SQLITE_DONE;
+    SqliteStatement prepared = prepareOne(conn1, statement);
+    return bindParams(prepared, params) && prepared.step() == SqliteStatement::Step::Done;
 }
 
 int CatalogueDb::QueryCount(const QString& select, const DbParams& params)

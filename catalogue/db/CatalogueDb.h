@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqliteStatement.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -7,8 +9,6 @@
 #include <semaphore>
 #include <variant>
 #include <vector>
-
-struct sqlite3;
 
 // A value bound to a statement's next "?" placeholder. Values typed by the
 // user for numeric fields arrive as text and must read as a number in full;
@@ -90,7 +90,7 @@ public:
     bool ExecuteStatement(const QString& statement, const DbParams& params = {});
     int QueryCount(const QString& select, const DbParams& params = {});
 
-    bool isOpen() const { return conn1.handle != nullptr; }
+    bool isOpen() const { return conn1.isOpen(); }
 
     void lock() { m_user.acquire(); }
     bool try_lock() { return m_user.try_acquire(); }
@@ -98,12 +98,6 @@ public:
 
 private:
     using Cell = std::variant<std::monostate, qint64, double, QString>;
-
-    struct Connection
-    {
-        sqlite3* handle = nullptr;
-        void close();
-    };
 
     struct Recordset
     {
@@ -118,7 +112,7 @@ private:
 
     const Cell* currentCell(const DbField& field) const;
 
-    Connection conn1;
+    SqliteConnection conn1;
     Recordset RS1;
     std::binary_semaphore m_user{1};
 };

@@ -1,16 +1,27 @@
-#include "CatalogueFixture.h"
 #include "CatalogueDb.h"
+#include "CatalogueFixture.h"
+#include "SqliteStatement.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <thread>
 
 Q_DECLARE_METATYPE(DbParams)
 
 namespace {
+int liveStatements(const SqliteConnection& db)
+{
+    int count = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s;
+         s = sqlite3_next_stmt(db.handle(), s))
+        ++count;
+    return count;
+}
+
 QByteArray fileDigest(const QString& path)
 {
     QFile file(path);
@@ -42,6 +53,9 @@ private slots:
     void distinctOrderMaxLike();
     void orderNumbersAreNeverReused();
     void oneUserAtATime();
+    void emptyTextsStayTexts();
+    void statementsAreFinalised();
+    void connectionThatCannotOpenSaysWhy();
 
 private:
     QTemporaryDir m_dir;
@@ -373,6 +387,71 @@ void TestCatalogueDb::oneUserAtATime()
     worker.unlock();
     QVERIFY(m_db.try_lock());
     m_db.unlock();
+}
+
+void TestCatalogueDb::emptyTextsStayTexts()
+{
+    // An order without remarks must read back as an empty text: a NULL would fail the read and
+    // leave the previous row's text in a counted loop.
+    QVERIFY(m_db.ExecuteStatement(
+        QStringLiteral("insert into manage (Ddate, name, Model, Remarks, unit) values (?, ?, ?, ?, "
+                       "?)"),
+        {DbParam::text("d"), DbParam::text("n"), DbParam::text("m"), DbParam::text(QString()),
+         DbParam::text(QStringLiteral(""))}));
+    QVERIFY(m_db.OpenQuery(QStringLiteral("select Remarks, unit, typeof(Remarks) || typeof(unit) "
+                                          "from manage")));
+    QString remarks = QStringLiteral("untouched");
+    QString unit = QStringLiteral("untouched");
+    QString kinds;
+    QVERIFY(m_db.ReadText("Remarks", remarks));
+    QVERIFY(m_db.ReadText("unit", unit));
+    QVERIFY(m_db.ReadText(2, kinds));
+    QCOMPARE(remarks, QString());
+    QCOMPARE(unit, QString());
+    QCOMPARE(kinds, QStringLiteral("texttext"));
+}
+
+void TestCatalogueDb::statementsAreFinalised()
+{
+    SqliteConnection db;
+    QVERIFY(db.open(m_path, SQLITE_OPEN_READWRITE));
+    {
+        SqliteStatement first(db, "select * from products");
+        SqliteStatement second(db, "select * from sizes");
+        QCOMPARE(liveStatements(db), 2);
+        first = std::move(second); // the statement it held goes
+        QCOMPARE(liveStatements(db), 1);
+        SqliteStatement third(std::move(first));
+        QVERIFY(!first.isValid());
+        QCOMPARE(liveStatements(db), 1);
+
+        // Only the first of two statements is prepared, and the rest is reported.
+        SqliteStatement two(db, "select 1; delete from products");
+        QVERIFY(two.isValid());
+        QVERIFY(two.hasTrailingText());
+        QVERIFY(!SqliteStatement(db, "select 1;  \n").hasTrailingText());
+        QCOMPARE(liveStatements(db), 2);
+
+        SqliteStatement broken(db, "selec 1");
+        QVERIFY(!broken.isValid());
+        QCOMPARE(broken.step(), SqliteStatement::Step::Error);
+        QCOMPARE(liveStatements(db), 2);
+    }
+    QCOMPARE(liveStatements(db), 0);
+}
+
+void TestCatalogueDb::connectionThatCannotOpenSaysWhy()
+{
+    SqliteConnection db;
+    QVERIFY(!db.open(m_dir.filePath(QStringLiteral("no/such/folder/x.dat")),
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+    QVERIFY(!db.isOpen());
+    QVERIFY(!db.errorMessage().isEmpty());
+    QVERIFY(!db.exec("create table t (a)"));
+    QVERIFY(!SqliteStatement(db, "select 1").isValid());
+    // The same object opens another file afterwards.
+    QVERIFY(db.open(m_path, SQLITE_OPEN_READWRITE));
+    QVERIFY(db.exec("create table t (a)"));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueDb)

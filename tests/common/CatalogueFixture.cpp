@@ -1,46 +1,35 @@
 #include "CatalogueFixture.h"
 
 #include "CatalogueSchema.h"
+#include "SqliteStatement.h"
 
 #include <sqlite3.h>
 
 bool runSql(const QString& path, const QString& sql)
 {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    SqliteConnection db;
+    return db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) &&
+           db.exec(sql.toUtf8().constData());
 }
 
 bool createCatalogue(const QString& path, const std::vector<FixtureProduct>& products)
 {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, kCatalogueSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO products VALUES (?,?,?,?,?,?,?,?,?)", -1,
-                                  &insert, nullptr) == SQLITE_OK;
+    SqliteConnection db;
+    if (!db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) || !db.exec(kCatalogueSchema))
+        return false;
+    SqliteStatement insert(db, "INSERT INTO products VALUES (?,?,?,?,?,?,?,?,?)");
     for (const FixtureProduct& p : products) {
-        if (!ok)
-            break;
-        const QByteArray klass = p.klass.toUtf8(), model = p.model.toUtf8(),
-                         caseCode = p.caseCode.toUtf8(), rank = p.rank.toUtf8();
-        sqlite3_bind_int(insert, 1, p.productId);
-        sqlite3_bind_text(insert, 2, klass.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, model.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 4, p.capacity);
-        sqlite3_bind_double(insert, 5, p.voltage);
-        sqlite3_bind_text(insert, 6, caseCode.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 7, p.esr);
-        sqlite3_bind_text(insert, 8, rank.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 9, p.price);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
+        const bool stored = insert.bindInteger(1, p.productId) && insert.bindText(2, p.klass) &&
+                            insert.bindText(3, p.model) && insert.bindReal(4, p.capacity) &&
+                            insert.bindReal(5, p.voltage) && insert.bindText(6, p.caseCode) &&
+                            insert.bindReal(7, p.esr) && insert.bindText(8, p.rank) &&
+                            insert.bindReal(9, p.price) &&
+                            insert.step() == SqliteStatement::Step::Done;
+        if (!stored)
+            return false;
+        insert.reset();
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    return ok;
+    return true;
 }
 
 std::vector<FixtureProduct> sampleProducts()

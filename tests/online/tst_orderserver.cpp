@@ -1,7 +1,8 @@
-#include "OrderServer.h"
 #include "Gbk.h"
 #include "HttpCookieStore.h"
 #include "HttpRequest.h"
+#include "OrderServer.h"
+#include "SqliteStatement.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -81,23 +82,14 @@ struct StoredOrder
 QList<StoredOrder> storedOrders(const QString& path)
 {
     QList<StoredOrder> orders;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT Products, Remark, RealName, Company, ZipCode, CheckCode "
-                           "FROM orders ORDER BY id",
-                           -1, &statement, nullptr);
-        const auto column = [&](int i) {
-            return QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-        };
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
-            orders.append({column(0), column(1), column(2), column(3), column(4), column(5)});
-        sqlite3_finalize(statement);
+    SqliteConnection db;
+    db.open(path, SQLITE_OPEN_READONLY);
+    SqliteStatement query(db, "SELECT Products, Remark, RealName, Company, ZipCode, CheckCode "
+                              "FROM orders ORDER BY id");
+    while (query.step() == SqliteStatement::Step::Row) {
+        orders.append({query.columnText(0), query.columnText(1), query.columnText(2),
+                       query.columnText(3), query.columnText(4), query.columnText(5)});
     }
-    sqlite3_close(db);
     return orders;
 }
 

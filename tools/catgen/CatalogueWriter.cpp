@@ -11,9 +11,9 @@ namespace catgen {
 
 namespace {
 
-void bindText(sqlite3_stmt* stmt, int index, std::string_view text)
+QByteArrayView utf8(std::string_view text)
 {
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -37,22 +37,20 @@ CatalogueWriter::CatalogueWriter(std::filesystem::path target) : m_target(std::m
 
 void CatalogueWriter::open()
 {
-    if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+    if (!m_db.open(QString::fromStdString(m_temp.string()),
+                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         fail("cannot create " + m_temp.string());
     // No rollback journal: the file is thrown away on failure anyway.
     exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
          "PRAGMA cache_size = -65536;");
     exec("BEGIN");
     exec(kCatalogueSchema);
-    if (sqlite3_prepare_v2(m_db,
-                           "INSERT INTO products (productId, class, model, capacity, voltage, "
-                           "sizes, esr, rank, price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &m_insertProduct, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(m_db,
-                           "INSERT INTO sizes (model, sizes, itemName, itemValue, errorRange) "
-                           "VALUES (?, ?, ?, ?, ?)",
-                           -1, &m_insertSize, nullptr) != SQLITE_OK)
+    m_insertProduct = SqliteStatement(m_db, "INSERT INTO products (productId, class, model, "
+                                            "capacity, voltage, sizes, esr, rank, price) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    m_insertSize = SqliteStatement(m_db, "INSERT INTO sizes (model, sizes, itemName, itemValue, "
+                                         "errorRange) VALUES (?, ?, ?, ?, ?)");
+    if (!m_insertProduct.isValid() || !m_insertSize.isValid())
         fail("cannot prepare the inserts");
 }
 
@@ -67,33 +65,27 @@ CatalogueWriter::~CatalogueWriter()
 
 void CatalogueWriter::addProduct(const Product& p)
 {
-    sqlite3_stmt* s = m_insertProduct;
-    sqlite3_bind_int64(s, 1, p.id);
-    bindText(s, 2, p.productClass);
-    bindText(s, 3, p.model);
-    sqlite3_bind_double(s, 4, p.capacity);
-    sqlite3_bind_double(s, 5, p.voltage);
-    bindText(s, 6, p.caseCode);
-    sqlite3_bind_double(s, 7, p.esr);
-    bindText(s, 8, p.grade);
-    sqlite3_bind_double(s, 9, p.price);
-    if (sqlite3_step(s) != SQLITE_DONE)
+    SqliteStatement& s = m_insertProduct;
+    const bool bound = s.bindInteger(1, p.id) && s.bindText(2, utf8(p.productClass)) &&
+                       s.bindText(3, utf8(p.model)) && s.bindReal(4, p.capacity) &&
+                       s.bindReal(5, p.voltage) && s.bindText(6, utf8(p.caseCode)) &&
+                       s.bindReal(7, p.esr) && s.bindText(8, utf8(p.grade)) &&
+                       s.bindReal(9, p.price);
+    if (!bound || s.step() != SqliteStatement::Step::Done)
         fail("cannot insert product " + std::to_string(p.id));
-    sqlite3_reset(s);
+    s.reset();
 }
 
 void CatalogueWriter::addSize(const SizeRow& size)
 {
-    sqlite3_stmt* s = m_insertSize;
-    bindText(s, 1, size.model);
-    bindText(s, 2, size.caseCode);
-    bindText(s, 3, size.item);
-    sqlite3_bind_double(s, 4, size.value);
-    sqlite3_bind_double(s, 5, size.tolerance);
-    if (sqlite3_step(s) != SQLITE_DONE)
+    SqliteStatement& s = m_insertSize;
+    const bool bound = s.bindText(1, utf8(size.model)) && s.bindText(2, utf8(size.caseCode)) &&
+                       s.bindText(3, utf8(size.item)) && s.bindReal(4, size.value) &&
+                       s.bindReal(5, size.tolerance);
+    if (!bound || s.step() != SqliteStatement::Step::Done)
         fail("cannot insert the dimensions of " + std::string(size.model) + " case " +
              std::string(size.caseCode));
-    sqlite3_reset(s);
+    s.reset();
 }
 
 void CatalogueWriter::finish()
@@ -110,29 +102,21 @@ void CatalogueWriter::finish()
 
 void CatalogueWriter::exec(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw std::runtime_error(m_temp.string() + ": " + text);
-    }
+    if (!m_db.exec(sql))
+        throw std::runtime_error(m_temp.string() + ": " + m_db.errorMessage().toStdString());
 }
 
 void CatalogueWriter::fail(const std::string& what)
 {
     throw std::runtime_error(m_temp.string() + ": " + what + ": " +
-                             (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+                             m_db.errorMessage().toStdString());
 }
 
 void CatalogueWriter::close()
 {
-    sqlite3_finalize(m_insertProduct);
-    sqlite3_finalize(m_insertSize);
-    m_insertProduct = nullptr;
-    m_insertSize = nullptr;
-    if (m_db)
-        sqlite3_close(m_db);
-    m_db = nullptr;
+    m_insertProduct = {};
+    m_insertSize = {};
+    m_db.close();
 }
 
 } // namespace catgen

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Expansion.h"
+#include "SqliteStatement.h"
 
 #include <filesystem>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace catgen {
 
@@ -32,9 +30,9 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_insertProduct = nullptr;
-    sqlite3_stmt* m_insertSize = nullptr;
+    SqliteConnection m_db;
+    SqliteStatement m_insertProduct;
+    SqliteStatement m_insertSize;
     bool m_finished = false;
 };
 

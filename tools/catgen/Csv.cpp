@@ -1,7 +1,7 @@
 #include "Csv.h"
 
-#include <charconv>
-#include <cmath>
+#include "Numbers.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -76,19 +76,6 @@ bool splitLine(std::string_view line, std::vector<std::string>& fields, std::str
 }
 
 } // namespace
-
-std::optional<double> parseDecimal(std::string_view text)
-{
-    double value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != last || first == last || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 CsvFile CsvFile::read(const std::filesystem::path& path, const std::vector<std::string>& columns)
 {
@@ -168,10 +155,10 @@ const std::string& FieldReader::text(std::string_view column) const
 double FieldReader::number(std::string_view column) const
 {
     const std::string& value = text(column);
-    std::optional<double> result = parseDecimal(value);
-    if (!result)
+    double result = 0;
+    if (!parseRealStrict(QString::fromStdString(value), &result))
         fail("column " + std::string(column) + ": \"" + value + "\" is not a number");
-    return *result;
+    return result;
 }
 
 double FieldReader::positive(std::string_view column) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,9 +65,5 @@ private:
     const CsvFile& m_file;
     const CsvRecord& m_record;
 };
-
-// Decimal text to the nearest double, independent of the locale; nullopt when
-// the text is not a finite number.
-std::optional<double> parseDecimal(std::string_view text);
 
 } // namespace catgen

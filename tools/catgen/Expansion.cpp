@@ -1,6 +1,7 @@
 #include "Expansion.h"
 
 #include "Csv.h"
+#include "Numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -16,10 +17,11 @@ namespace {
 // that sits right on a case's limit inside that case.
 constexpr double kSlack = 1e-9;
 
+// The double nearest to the decimal text the caller just wrote.
 double reparse(const char* first, const char* last)
 {
     double result = 0;
-    std::from_chars(first, last, result, std::chars_format::general);
+    parseRealStrict(QString::fromLatin1(first, last - first), &result);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "SourceData.h"
 
 #include "Csv.h"
+#include "Numbers.h"
 
 #include <set>
 #include <utility>
@@ -135,12 +136,12 @@ void loadSeries(const std::filesystem::path& dir, SourceData& data)
                 r.fail("grade " + g + " is listed twice");
         }
         for (const std::string& v : r.list("voltages")) {
-            std::optional<double> volts = parseDecimal(v);
-            if (!volts || !(*volts > 0))
+            double volts = 0;
+            if (!parseRealStrict(QString::fromStdString(v), &volts) || !(volts > 0))
                 r.fail("column voltages: \"" + v + "\" is not a positive number");
-            if (!s.voltages.empty() && !(*volts > s.voltages.back()))
+            if (!s.voltages.empty() && !(volts > s.voltages.back()))
                 r.fail("column voltages must be in rising order");
-            s.voltages.push_back(*volts);
+            s.voltages.push_back(volts);
         }
         if (s.capMin > s.capMax)
             r.fail("capMin is greater than capMax");

@@ -6,61 +6,78 @@
 #include "Expansion.h"
 #include "SourceData.h"
 
-#include <charconv>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <string>
-#include <string_view>
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: catgen [--data DIR] --out FILE\n"
-    "       catgen [--data DIR] --synthetic N --out FILE\n"
-    "\n"
-    "  --data DIR       the folder with series.csv, cases.csv, case_items.csv, grades.csv\n"
-    "                   (default: " CATGEN_DEFAULT_DATA_DIR ")\n"
-    "  --out FILE       the catalogue file to write; replaced only once it is complete\n"
-    "  --synthetic N    N products drawn from the data instead of the real catalogue\n";
-
-int usageError(const std::string& message)
+int usageError(const QCommandLineParser& parser, const QString& message)
 {
-    std::fprintf(stderr, "catgen: %s\n\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "catgen: %s\n\n%s", qPrintable(message), qPrintable(parser.helpText()));
     return 2;
+}
+
+std::filesystem::path localPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path dataDir = CATGEN_DEFAULT_DATA_DIR;
-    std::filesystem::path out;
-    long long synthetic = -1;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("catgen"));
 
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg != "--data" && arg != "--out" && arg != "--synthetic")
-            return usageError("unknown argument " + std::string(arg));
-        if (i + 1 >= argc)
-            return usageError(std::string(arg) + " needs a value");
-        std::string_view value = argv[++i];
-        if (arg == "--data") {
-            dataDir = value;
-        } else if (arg == "--out") {
-            out = value;
-        } else {
-            auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), synthetic);
-            if (ec != std::errc() || ptr != value.data() + value.size() || synthetic < 1)
-                return usageError("--synthetic needs a positive whole number");
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the catalogue file from the CSV tables, or a synthetic one."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QString defaultDataDir = QStringLiteral(CATGEN_DEFAULT_DATA_DIR);
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("The folder with series.csv, cases.csv, case_items.csv, grades.csv "
+                       "(default: %1).")
+            .arg(defaultDataDir),
+        QStringLiteral("dir"), defaultDataDir);
+    const QCommandLineOption outOption(
+        QStringLiteral("out"),
+        QStringLiteral("The catalogue file to write; replaced only once it is complete."),
+        QStringLiteral("file"));
+    const QCommandLineOption syntheticOption(
+        QStringLiteral("synthetic"),
+        QStringLiteral("N products drawn from the data instead of the real catalogue."),
+        QStringLiteral("N"));
+    parser.addOption(dataOption);
+    parser.addOption(outOption);
+    parser.addOption(syntheticOption);
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser, parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
     }
-    if (out.empty())
-        return usageError("--out is missing");
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            parser,
+            QStringLiteral("unknown argument %1").arg(parser.positionalArguments().constFirst()));
+    if (!parser.isSet(outOption))
+        return usageError(parser, QStringLiteral("--out is missing"));
+    long long synthetic = -1;
+    if (parser.isSet(syntheticOption)) {
+        bool ok = false;
+        synthetic = parser.value(syntheticOption).toLongLong(&ok);
+        if (!ok || synthetic < 1)
+            return usageError(parser, QStringLiteral("--synthetic needs a positive whole number"));
+    }
+    const std::filesystem::path dataDir = localPath(parser.value(dataOption));
+    const std::filesystem::path out = localPath(parser.value(outOption));
 
     try {
         const catgen::SourceData data = catgen::loadSourceData(dataDir);
@@ -85,9 +102,6 @@ int main(int argc, char** argv)
         writer.finish();
         std::printf("catgen: wrote %lld products and %zu dimension rows to %s\n", products,
                     catalogue.sizes.size(), out.string().c_str());
-    } catch (const catgen::DataError& e) {
-        std::fprintf(stderr, "catgen: %s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catgen: %s\n", e.what());
         return 1;

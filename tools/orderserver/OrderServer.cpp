@@ -29,8 +29,7 @@ void setBody(httplib::Response& response, const QByteArray& body, const char* ty
 
 struct OrderServer::Impl
 {
-    explicit Impl(OrderServerOptions options)
-        : options(std::move(options)), store(this->options.storePath)
+    explicit Impl(OrderServerOptions chosen) : options(std::move(chosen)), store(options.storePath)
     {
     }
 

@@ -26,61 +26,33 @@ QByteArray insertStatement()
     return "INSERT INTO orders (" + columns + ") VALUES (" + values + ")";
 }
 
-bool bindText(sqlite3_stmt* statement, int index, const QByteArray& utf8)
-{
-    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()),
-                             SQLITE_TRANSIENT) == SQLITE_OK;
-}
-
 } // namespace
 
 OrderStore::OrderStore(const QString& path)
 {
-    const QByteArray file = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
-    if (sqlite3_open(file.constData(), &m_db) != SQLITE_OK ||
-        sqlite3_exec(m_db, createStatement().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
+    if (!m_db.open(path.isEmpty() ? QStringLiteral(":memory:") : path,
+                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) ||
+        !m_db.exec(createStatement().constData()))
+        m_db.close();
 }
 
-OrderStore::~OrderStore()
-{
-    sqlite3_close(m_db);
-}
+OrderStore::~OrderStore() = default;
 
 bool OrderStore::add(const PostedOrder& form, const QByteArray& session)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db)
-        return false;
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray sql = insertStatement();
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement, nullptr) !=
-        SQLITE_OK)
-        return false;
-    bool bound =
-        bindText(statement, 1, QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8()) &&
-        bindText(statement, 2, session);
+    SqliteStatement insert(m_db, insertStatement());
+    bool bound = insert.bindText(1, QDateTime::currentDateTime().toString(Qt::ISODate)) &&
+                 insert.bindText(2, QByteArrayView(session));
     int index = 3;
     for (const char* name : OrderFieldNames)
-        bound = bound && bindText(statement, index++, form.text(name).toUtf8());
-    const bool stored = bound && sqlite3_step(statement) == SQLITE_DONE;
-    sqlite3_finalize(statement);
-    return stored;
+        bound = bound && insert.bindText(index++, form.text(name));
+    return bound && insert.step() == SqliteStatement::Step::Done;
 }
 
 int OrderStore::count() const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db)
-        return 0;
-    sqlite3_stmt* statement = nullptr;
-    int rows = 0;
-    if (sqlite3_prepare_v2(m_db, "SELECT COUNT(*) FROM orders", -1, &statement, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        rows = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    return rows;
+    SqliteStatement rows(m_db, "SELECT COUNT(*) FROM orders");
+    return rows.step() == SqliteStatement::Step::Row ? int(rows.columnInteger(0)) : 0;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "PostedOrder.h"
+#include "SqliteStatement.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <mutex>
-
-struct sqlite3;
 
 // The orders the server accepted, one row each in the SQLite table "orders" (texts in UTF-8).
 class OrderStore
@@ -19,13 +18,13 @@ public:
     OrderStore(const OrderStore&) = delete;
     OrderStore& operator=(const OrderStore&) = delete;
 
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db.isOpen(); }
     bool add(const PostedOrder& form, const QByteArray& session);
     int count() const;
 
 private:
     mutable std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
+    SqliteConnection m_db;
 };
 
 // The form fields stored, in the order the client sends them (the Submit constant aside).
