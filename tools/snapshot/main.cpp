@@ -9,9 +9,9 @@
 #include "MessageWindow.h"
 #include "ProcessState.h"
 #include "ProgramLook.h"
+#include "RunDirectory.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
-#include "RunDirectory.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -57,13 +57,18 @@ int main(int argc, char* argv[])
     applyProgramLook();
 
     QCommandLineParser parser;
-    parser.addOption(
-        {"run-dir", "The program's run directory.", "dir", QStringLiteral(CORVATIN_RUN_DIR)});
-    parser.addOption({"out", "Where the pictures go.", "dir", QStringLiteral(".")});
+    const QCommandLineOption runDirOption(QStringLiteral("run-dir"),
+                                          QStringLiteral("The program's run directory."),
+                                          QStringLiteral("dir"), QStringLiteral(CORVATIN_RUN_DIR));
+    const QCommandLineOption outOption(QStringLiteral("out"),
+                                       QStringLiteral("Where the pictures go."),
+                                       QStringLiteral("dir"), QStringLiteral("."));
+    parser.addOption(runDirOption);
+    parser.addOption(outOption);
     parser.addHelpOption();
     parser.process(app);
-    setRunDirectory(parser.value("run-dir"));
-    QDir out(parser.value("out"));
+    setRunDirectory(parser.value(runDirOption));
+    QDir out(parser.value(outOption));
     out.mkpath(QStringLiteral("."));
 
     createProcessState();
