@@ -22,8 +22,6 @@ public:
     // Opens a window for the current request and waits until it is gone.
     static void run();
 
-    Ui::MessageWindow* form() const { return ui.get(); }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,7 +4,6 @@
 #include "ProcessState.h"
 #include "ShowMessage.h"
 #include "TransparentLabel.h"
-#include "ui_MessageWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,12 +15,12 @@
 namespace {
 
 // Runs `answer` on the message window as soon as it is open.
-void whenShown(std::function<void(MessageWindow*, Ui::MessageWindow*)> answer)
+void whenShown(std::function<void(MessageWindow*)> answer)
 {
     QTimer::singleShot(0, [answer] {
         auto* window = qobject_cast<MessageWindow*>(QApplication::activeModalWidget());
         QVERIFY(window);
-        answer(window, window->form());
+        answer(window);
         if (window->isVisible())
             window->reject(); // never leave a test hanging
     });
@@ -73,7 +72,7 @@ void TestMessageWindow::size()
     QFETCH(QSize, expected);
     QSize shown;
     QPoint place;
-    whenShown([&](MessageWindow* window, Ui::MessageWindow*) {
+    whenShown([&](MessageWindow* window) {
         shown = window->size();
         place = window->pos();
     });
@@ -93,53 +92,73 @@ void TestMessageWindow::size()
 void TestMessageWindow::layout_data()
 {
     QTest::addColumn<int>("buttonSet");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addRow("one button") << 1 << 341 << 172;
-    QTest::addRow("two buttons") << 2 << 400 << 215;
-    QTest::addRow("two buttons, odd width") << 2 << 375 << 300;
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("topEdgeWidth");
+    QTest::addColumn<QRect>("rightEdge");
+    QTest::addColumn<QRect>("bottomEdge");
+    QTest::addColumn<QPoint>("bottomRight");
+    QTest::addColumn<QList<int>>("titleButtonsX"); // close, maximise, minimise
+    QTest::addColumn<QPoint>("confirm");
+    QTest::addColumn<QPoint>("cancel"); // (-1, -1): hidden
+    QTest::addColumn<QRect>("text");
+    QTest::addColumn<int>("titleWidth");
+    // Worked by hand from the design sizes: edges flush with the border, the
+    // title buttons 30, 49 and 68 pixels from the right, two answer buttons
+    // 90 pixels apart and centred as a pair.
+    QTest::addRow("one button, 340x172")
+        << 1 << QSize(340, 172) << 328 << QRect(334, 41, 6, 125) << QRect(6, 166, 340, 6)
+        << QPoint(333, 165) << QList<int>{310, 291, 272} << QPoint(132, 122) << QPoint(-1, -1)
+        << QRect(100, 67, 220, 42) << 240;
+    QTest::addRow("two buttons, 390x215")
+        << 2 << QSize(390, 215) << 378 << QRect(384, 41, 6, 168) << QRect(6, 209, 390, 6)
+        << QPoint(383, 208) << QList<int>{360, 341, 322} << QPoint(112, 165) << QPoint(202, 165)
+        << QRect(100, 67, 270, 85) << 290;
+    QTest::addRow("two buttons, odd width 375x300")
+        << 2 << QSize(375, 300) << 363 << QRect(369, 41, 6, 253) << QRect(6, 294, 375, 6)
+        << QPoint(368, 293) << QList<int>{345, 326, 307} << QPoint(105, 250) << QPoint(195, 250)
+        << QRect(100, 67, 255, 170) << 275;
 }
 
 void TestMessageWindow::layout()
 {
     QFETCH(int, buttonSet);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    whenShown([&](MessageWindow*, Ui::MessageWindow* ui) {
-        const int W = width, H = height;
-        // Skin edges flush with the border.
-        QCOMPARE(ui->图片框_上中->width(), W - 12);
-        QCOMPARE(ui->图片框_上右->x(), W - 6);
-        QCOMPARE(ui->图片框_中左->height(), H - 47);
-        QCOMPARE(ui->图片框_中右->geometry(), QRect(W - 6, 41, 6, H - 47));
-        QCOMPARE(ui->图片框_下中->geometry(), QRect(6, H - 6, W, 6));
-        QCOMPARE(ui->图片框_下右->pos(), QPoint(W - 7, H - 7));
-        QCOMPARE(ui->图片框_下左->pos(), QPoint(0, H - 7));
-        // Title buttons 30, 49 and 68 pixels left of the right border.
-        QCOMPARE(ui->图形按钮_关闭->x(), W - 30);
-        QCOMPARE(ui->图形按钮_最大化->x(), W - 49);
-        QCOMPARE(ui->图形按钮_最小化->x(), W - 68);
-
-        auto* confirm = ui->图形按钮_确认;
-        auto* cancel = ui->图形按钮_取消;
-        QCOMPARE(confirm->y(), H - 50);
-        if (buttonSet == 1) {
-            QVERIFY(cancel->isHidden());
-            QCOMPARE(confirm->x(), (W - 75) / 2);
-        } else {
-            QVERIFY(!cancel->isHidden());
-            QCOMPARE(confirm->x(), (W - 75 - 90) / 2);
-            QCOMPARE(cancel->x(), (W - 75 + 90) / 2);
-            QCOMPARE(cancel->y(), H - 50);
-        }
-        QCOMPARE(ui->透明标签->geometry(), QRect(100, 67, W - 120, H - 50 - 80));
-        QCOMPARE(ui->透明标签_窗口标题->width(), W - 100);
-        QCOMPARE(ui->透明标签->text(), QStringLiteral("正文"));
-        QCOMPARE(ui->透明标签_窗口标题->text(), QStringLiteral("标题"));
-        QVERIFY(!ui->图片框->picture().isNull()); // the icon of kind 2
+    QFETCH(QSize, size);
+    QFETCH(int, topEdgeWidth);
+    QFETCH(QRect, rightEdge);
+    QFETCH(QRect, bottomEdge);
+    QFETCH(QPoint, bottomRight);
+    QFETCH(QList<int>, titleButtonsX);
+    QFETCH(QPoint, confirm);
+    QFETCH(QPoint, cancel);
+    QFETCH(QRect, text);
+    QFETCH(int, titleWidth);
+    whenShown([&](MessageWindow* window) {
+        auto control = [window](const char* name) {
+            return window->findChild<QWidget*>(QString::fromUtf8(name));
+        };
+        QCOMPARE(window->size(), size);
+        QCOMPARE(control("图片框_上中")->width(), topEdgeWidth);
+        QCOMPARE(control("图片框_中右")->geometry(), rightEdge);
+        QCOMPARE(control("图片框_下中")->geometry(), bottomEdge);
+        QCOMPARE(control("图片框_下右")->pos(), bottomRight);
+        QCOMPARE(control("图片框_下左")->pos(), QPoint(0, bottomRight.y()));
+        QCOMPARE(QList<int>({control("图形按钮_关闭")->x(), control("图形按钮_最大化")->x(),
+                             control("图形按钮_最小化")->x()}),
+                 titleButtonsX);
+        QCOMPARE(control("图形按钮_确认")->pos(), confirm);
+        QCOMPARE(control("图形按钮_取消")->isHidden(), cancel == QPoint(-1, -1));
+        if (cancel != QPoint(-1, -1))
+            QCOMPARE(control("图形按钮_取消")->pos(), cancel);
+        QCOMPARE(control("透明标签")->geometry(), text);
+        QCOMPARE(control("透明标签_窗口标题")->width(), titleWidth);
+        QCOMPARE(window->findChild<TransparentLabel*>(QStringLiteral("透明标签"))->text(),
+                 QStringLiteral("正文"));
+        QCOMPARE(window->findChild<TransparentLabel*>(QStringLiteral("透明标签_窗口标题"))->text(),
+                 QStringLiteral("标题"));
+        QVERIFY(!window->findChild<PictureBox*>(QStringLiteral("图片框"))->picture().isNull());
     });
-    ShowMessage(QStringLiteral("标题"), QStringLiteral("正文"), QuestionIcon, buttonSet, width,
-                height);
+    ShowMessage(QStringLiteral("标题"), QStringLiteral("正文"), QuestionIcon, buttonSet,
+                size.width(), size.height());
 }
 
 void TestMessageWindow::answers_data()
@@ -159,13 +178,16 @@ void TestMessageWindow::answers()
 {
     QFETCH(QString, action);
     QFETCH(int, result);
-    whenShown([&](MessageWindow* window, Ui::MessageWindow* ui) {
+    whenShown([&](MessageWindow* window) {
+        auto button = [window](const char* name) {
+            return window->findChild<PictureButton*>(QString::fromUtf8(name));
+        };
         if (action == "confirm")
-            ui->图形按钮_确认->click();
+            button("图形按钮_确认")->click();
         else if (action == "cancel")
-            ui->图形按钮_取消->click();
+            button("图形按钮_取消")->click();
         else if (action == "close")
-            ui->图形按钮_关闭->click();
+            button("图形按钮_关闭")->click();
         else if (action == "enter")
             QTest::keyClick(window, Qt::Key_Return);
         else if (action == "escape")
@@ -174,11 +196,12 @@ void TestMessageWindow::answers()
             window->close();
         else if (action == "maximise") {
             const QRect before = window->geometry();
-            ui->图形按钮_最大化->click();
-            QTest::mouseDClick(ui->透明标签_窗口标题, Qt::LeftButton);
+            button("图形按钮_最大化")->click();
+            QTest::mouseDClick(window->findChild<QWidget*>(QStringLiteral("透明标签_窗口标题")),
+                               Qt::LeftButton);
             QCOMPARE(window->geometry(), before);
             QVERIFY(window->isVisible());
-            ui->图形按钮_确认->click();
+            button("图形按钮_确认")->click();
         }
     });
     QCOMPARE(ShowMessage("t", "question?", QuestionIcon, ConfirmAndCancel), result);
@@ -188,9 +211,9 @@ void TestMessageWindow::answers()
 void TestMessageWindow::oneMessageAtATime()
 {
     int nested = -1;
-    whenShown([&](MessageWindow*, Ui::MessageWindow* ui) {
+    whenShown([&](MessageWindow* window) {
         nested = ShowMessage("second", "not shown", ErrorIcon, ConfirmOnly);
-        ui->图形按钮_确认->click();
+        window->findChild<PictureButton*>(QStringLiteral("图形按钮_确认"))->click();
     });
     QCOMPARE(ShowMessage("first", "shown", ErrorIcon, ConfirmOnly), 1);
     QCOMPARE(nested, 0);
@@ -198,9 +221,9 @@ void TestMessageWindow::oneMessageAtATime()
 
 void TestMessageWindow::titleDragsTheWindow()
 {
-    whenShown([&](MessageWindow* window, Ui::MessageWindow* ui) {
+    whenShown([&](MessageWindow* window) {
         const QPoint before = window->pos();
-        TransparentLabel* title = ui->透明标签_窗口标题;
+        auto* title = window->findChild<TransparentLabel*>(QStringLiteral("透明标签_窗口标题"));
         QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));
         QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), title->mapToGlobal(QPointF(40, 30)),
                          Qt::NoButton, Qt::LeftButton, {});

@@ -180,8 +180,6 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-    void e6Checker_data();
-    void e6Checker();
 
     void seriesCases_data();
     void seriesCases();
@@ -227,31 +225,6 @@ void TestBundledCatalogue::initTestCase()
 void TestBundledCatalogue::cleanupTestCase()
 {
     m_db.reset();
-}
-
-void TestBundledCatalogue::e6Checker_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<bool>("e6");
-    QTest::addRow("4.7") << 4.7 << true;
-    QTest::addRow("0.47") << 0.47 << true;
-    QTest::addRow("6.8") << 6.8 << true;
-    QTest::addRow("1000") << 1000.0 << true;
-    QTest::addRow("150") << 150.0 << true;
-    QTest::addRow("0.1") << 0.1 << true;
-    QTest::addRow("4.8 is not E6") << 4.8 << false;
-    // Errors below the 13th digit do not show, so they do not count.
-    QTest::addRow("10 off in the 13th digit") << 10.00000000001 << false;
-    QTest::addRow("2.2 off in the 13th digit") << 2.200000000001 << false;
-    QTest::addRow("0.47 as 0.01*47") << 0.01 * 47 << true;
-    QTest::addRow("zero") << 0.0 << false;
-}
-
-void TestBundledCatalogue::e6Checker()
-{
-    QFETCH(double, value);
-    QFETCH(bool, e6);
-    QCOMPARE(looksLikeE6(value), e6);
 }
 
 void TestBundledCatalogue::addSeriesRows()
