@@ -54,8 +54,9 @@ static_assert(commandButtonsOnCalmBand(), "command buttons must lie on the plain
 const QString ProductName = QStringLiteral("Corvatin");
 const QString Subtitle = QStringLiteral("钽电容选型与订购助手");
 
-// Only the key colour matters to the program; the palette is padded to the full sixteen
-// entries of a 4-bit bitmap, which is what makes Qt write it with 4 bits per pixel.
+// Qt writes an indexed picture of at most sixteen colours with 4 bits per pixel. Only the
+// key colour matters to the program; the palette is padded to the sixteen entries a 4-bit
+// bitmap carries in full.
 QImage shapeMask()
 {
     QImage mask(Width, Height, QImage::Format_Indexed8);
