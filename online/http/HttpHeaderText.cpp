@@ -64,21 +64,3 @@ void addFormBodyHeaders(QList<QByteArray>& lines, qsizetype bodyLength)
     addUnlessPresent(lines, "Content-Type", "Content-Type: application/x-www-form-urlencoded");
     lines.append("Content-Length: " + QByteArray::number(bodyLength));
 }
-
-QList<std::pair<QByteArray, QByteArray>> setCookieLines(const QByteArray& rawHeaders)
-{
-    QList<std::pair<QByteArray, QByteArray>> cookies;
-    for (QByteArray line : rawHeaders.split('\n')) {
-        line = line.trimmed();
-        // Only a header named Set-Cookie: one that merely mentions it ("X-Set-Cookie: ...")
-        // is no cookie.
-        if (headerName(line).compare("Set-Cookie", Qt::CaseInsensitive) != 0)
-            continue;
-        const QByteArray cookie = line.mid(line.indexOf(':') + 1).trimmed();
-        const qsizetype equals = cookie.indexOf('=');
-        if (equals <= 0)
-            continue;
-        cookies.append({cookie.left(equals).trimmed(), cookie.mid(equals + 1)});
-    }
-    return cookies;
-}

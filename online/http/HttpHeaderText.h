@@ -5,7 +5,6 @@
 #include <QList>
 
 #include <optional>
-#include <utility>
 
 // Header text is a run of lines, each ending in "\r\n", as callers pass it and servers answer.
 
@@ -25,6 +24,3 @@ void addDefaultRequestHeaders(QList<QByteArray>& lines, const QByteArray& url);
 
 // Describes a form body: a Content-Type unless the caller gave one, and always its length.
 void addFormBodyHeaders(QList<QByteArray>& lines, qsizetype bodyLength);
-
-// Name and data (value with its attributes) of each "Set-Cookie:" line of raw reply headers.
-QList<std::pair<QByteArray, QByteArray>> setCookieLines(const QByteArray& rawHeaders);

@@ -101,6 +101,13 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& request,
     const QByteArray target = viaProxy ? origin + request.target : request.target;
     CURL* handle = curl.get();
 
+    // libcurl's cookie engine sees the address below, not the request target: a cookie is kept
+    // for its host (any port), one set without a path holds for the whole host, and one that
+    // names a narrower path is never sent. The copy of the jar is this transfer's own.
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    for (const QByteArray& line : request.cookies)
+        curl_easy_setopt(handle, CURLOPT_COOKIELIST, line.constData());
+
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, target.constData());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
@@ -141,5 +148,10 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& request,
     result.complete = true;
     result.headers = std::move(received.headers);
     result.body = std::move(received.body);
+    curl_slist* cookies = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &cookies);
+    for (const curl_slist* item = cookies; item; item = item->next)
+        result.cookies.append(QByteArray(item->data));
+    curl_slist_free_all(cookies);
     return result;
 }

@@ -21,6 +21,8 @@ struct HttpTransferRequest
     // Complete header lines without line ends.
     QList<QByteArray> headerLines;
     QByteArray body;
+    // The cookies libcurl may choose from for this request, as cookie-file lines.
+    QList<QByteArray> cookies;
 };
 
 struct HttpTransferResult
@@ -30,6 +32,8 @@ struct HttpTransferResult
     // Status line and header lines of the final reply, each ending in "\r\n".
     QByteArray headers;
     QByteArray body;
+    // The request's cookies as the reply left them: added, changed or removed.
+    QList<QByteArray> cookies;
 };
 
 // Performs the exchange with libcurl on the calling thread; ends early once abandoned is set.

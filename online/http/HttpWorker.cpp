@@ -1,6 +1,6 @@
 #include "HttpWorker.h"
 
-#include "HttpCookieStore.h"
+#include "HttpCookieJar.h"
 #include "HttpHandover.h"
 #include "HttpHeaderText.h"
 #include "HttpTransfer.h"
@@ -94,27 +94,22 @@ bool HttpWorker(HttpHandover& handover)
         addFormBodyHeaders(*headerLines, request.body.size());
         transfer.body = request.body;
     }
-    if (!hasHeader(*headerLines, "Cookie")) {
-        const QByteArray cookies = httpCookieStore().cookieHeader(host, path);
-        if (!cookies.isEmpty())
-            headerLines->append("Cookie: " + cookies);
-    }
+    // A Cookie line of the caller's own is sent instead of the jar's.
+    if (!hasHeader(*headerLines, "Cookie"))
+        transfer.cookies = HttpCookieJar::instance().lines();
     transfer.headerLines = std::move(*headerLines);
 
     HttpTransferResult result = performHttpTransfer(transfer, handover.abandonedFlag());
-    if (result.headers.size() > RawHeaderBufferBytes)
-        result.headers.clear();
+    // Raw headers that do not fit are no headers at all, and leave no cookies either.
+    const bool headersKept = result.headers.size() <= RawHeaderBufferBytes;
     exchange.tag = HttpReplyTag;
-    exchange.reply.headers = result.headers;
+    exchange.reply.headers = headersKept ? std::move(result.headers) : QByteArray();
     exchange.reply.body = std::move(result.body);
 
     // A reply that came after the caller gave up must not leave its cookies for later calls.
-    const auto cookies = setCookieLines(result.headers);
-    if (!cookies.isEmpty()) {
-        handover.whileWanted([&] {
-            for (const auto& [name, data] : cookies)
-                httpCookieStore().setCookie(host, name, data);
-        });
+    if (result.complete && headersKept) {
+        handover.whileWanted(
+            [&] { HttpCookieJar::instance().update(transfer.cookies, result.cookies); });
     }
     return true;
 }

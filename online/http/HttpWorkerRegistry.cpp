@@ -1,10 +1,9 @@
 #include "HttpWorkerRegistry.h"
 
-#include "HttpCookieStore.h"
+#include "HttpCookieJar.h"
 #include "HttpHandover.h"
 #include "HttpWorker.h"
 
-#include <curl/curl.h>
 #include <system_error>
 
 HttpWorkerRegistry& HttpWorkerRegistry::instance()
@@ -15,9 +14,9 @@ HttpWorkerRegistry& HttpWorkerRegistry::instance()
 
 HttpWorkerRegistry::HttpWorkerRegistry()
 {
-    // Built first, the cookie store is destroyed after this registry joined the last worker.
-    httpCookieStore();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Built first, the cookie jar (and libcurl with it) goes after this registry joined the
+    // last worker.
+    HttpCookieJar::instance();
 }
 
 HttpWorkerRegistry::~HttpWorkerRegistry()
@@ -29,7 +28,6 @@ HttpWorkerRegistry::~HttpWorkerRegistry()
     for (Worker& worker : m_workers)
         worker.thread.join();
     m_workers.clear();
-    curl_global_cleanup();
 }
 
 bool HttpWorkerRegistry::start(const std::shared_ptr<HttpHandover>& handover)

@@ -9,7 +9,7 @@ class HttpHandover;
 
 // Owns every worker thread. A worker whose caller gave up keeps running until its aborted
 // transfer returns; it is joined by a later call or at the latest when the process ends, so no
-// thread outlives the cookie store and libcurl it uses.
+// thread outlives the cookie jar and libcurl it uses.
 class HttpWorkerRegistry
 {
 public:

@@ -1,141 +1,181 @@
-#include "HttpCookieStore.h"
-#include "HttpHeaderText.h"
+#include "HttpCookieJar.h"
+#include "HttpRequest.h"
+#include "RawHttpServer.h"
 
 #include <QTest>
+#include <QTimer>
 
-using CookieLines = QList<std::pair<QByteArray, QByteArray>>;
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char CaptchaPath[] = "/Inc/CheckCode/CheckCode.Asp";
+constexpr char OrderPath[] = "/ProductBuySave.Asp";
+
+// The cookies of a request's Cookie lines, sorted: the order libcurl writes them in is its own.
+QByteArrayList cookiesOf(const QByteArray& request)
+{
+    QByteArrayList cookies;
+    for (const QByteArray& line : RawHttpServer::headerValues(request, "Cookie")) {
+        for (const QByteArray& cookie : line.split(';'))
+            cookies.append(cookie.trimmed());
+    }
+    std::sort(cookies.begin(), cookies.end());
+    return cookies;
+}
+
+} // namespace
 
 class TestHttpCookies : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void setCookieLines_data();
-    void setCookieLines();
-    void headerLines_data();
-    void headerLines();
-    void sentBack_data();
-    void sentBack();
-    void replacedAndDeleted();
+    void init();
+    void sentWithTheOrderPost_data();
+    void sentWithTheOrderPost();
+    void serverChangesAndDeletesItsCookies();
+    void expiresWhileKept();
+    void failedReplyLeavesNoCookie();
+    void callersOwnCookieLineIsSentInstead();
+    void exchangesAtTheSameTimeKeepEachOthersCookies();
+
+private:
+    // Fetches the captcha picture, which sets cookies, then posts the order to url.
+    QByteArrayList captchaThenPost(const QByteArray& setCookie, const QByteArray& url);
+
+    std::unique_ptr<RawHttpServer> m_server;
 };
 
-void TestHttpCookies::setCookieLines_data()
+void TestHttpCookies::init()
 {
-    QTest::addColumn<QByteArray>("headers");
-    QTest::addColumn<QByteArrayList>("names");
-    QTest::addColumn<QByteArrayList>("datas");
+    HttpCookieJar::instance().clear();
+    m_server = std::make_unique<RawHttpServer>();
+    QVERIFY(m_server->start());
+    m_server->setReply(OrderPath, {RawHttpServer::reply("ok"), {}});
+    m_server->setReply("/echo", {RawHttpServer::reply("done"), {}});
+}
 
-    QTest::addRow("two lines, one in lower case, attributes kept")
-        << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: ASPSESSIONIDQQ=ABC; path=/\r\n"
-                      "set-cookie: pref=a=b; expires=Wed, 21-Oct-2037 07:28:00 GMT\r\n")
-        << QByteArrayList{"ASPSESSIONIDQQ", "pref"}
-        << QByteArrayList{"ABC; path=/", "a=b; expires=Wed, 21-Oct-2037 07:28:00 GMT"};
+QByteArrayList TestHttpCookies::captchaThenPost(const QByteArray& setCookie, const QByteArray& url)
+{
+    m_server->setReply(CaptchaPath, {RawHttpServer::reply("GIF89a", setCookie), {}});
+    if (HttpRequest(m_server->url(CaptchaPath)) != "GIF89a")
+        return {"captcha failed"};
+    const int before = int(m_server->requests().size());
+    HttpRequest(url, "POST", {}, {}, {}, {}, "CheckCode=1234");
+    const QList<QByteArray> requests = m_server->requests();
+    if (requests.size() != before + 1)
+        return {"post did not arrive"};
+    return cookiesOf(requests.last());
+}
+
+void TestHttpCookies::sentWithTheOrderPost_data()
+{
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArrayList>("sent");
+
+    const QByteArray here = "127.0.0.1";
+    QTest::addRow("session cookie for the whole site")
+        << QByteArray("Set-Cookie: ASPSESSIONIDQQ=ABCDEF; path=/\r\n") << here
+        << QByteArrayList{"ASPSESSIONIDQQ=ABCDEF"};
+    QTest::addRow("no path: the whole host, not only the picture's folder")
+        << QByteArray("Set-Cookie: id=1\r\n") << here << QByteArrayList{"id=1"};
+    QTest::addRow("two lines, one in lower case, a value with an equals sign")
+        << QByteArray("Set-Cookie: a=1\r\nset-cookie: b=x=1; path=/\r\n") << here
+        << QByteArrayList{"a=1", "b=x=1"};
+    QTest::addRow("another host") << QByteArray("Set-Cookie: id=1; path=/\r\n")
+                                  << QByteArray("localhost") << QByteArrayList{};
     QTest::addRow("a header that only mentions the name")
-        << QByteArray("HTTP/1.1 200 OK\r\nX-Set-Cookie: a=1\r\nX-Note: Set-Cookie: b=2\r\n")
-        << QByteArrayList{} << QByteArrayList{};
-    QTest::addRow("no blank after the colon") << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie:a=1\r\n")
-                                              << QByteArrayList{"a"} << QByteArrayList{"1"};
-    QTest::addRow("cookie without a name or an equals sign")
-        << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: =1\r\nSet-Cookie: flag\r\n")
-        << QByteArrayList{} << QByteArrayList{};
-}
-
-void TestHttpCookies::setCookieLines()
-{
-    QFETCH(QByteArray, headers);
-    QFETCH(QByteArrayList, names);
-    QFETCH(QByteArrayList, datas);
-    const CookieLines cookies = ::setCookieLines(headers);
-    QCOMPARE(cookies.size(), names.size());
-    for (qsizetype i = 0; i < cookies.size(); ++i) {
-        QCOMPARE(cookies.at(i).first, names.at(i));
-        QCOMPARE(cookies.at(i).second, datas.at(i));
-    }
-}
-
-void TestHttpCookies::headerLines_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QByteArrayList>("lines");
-
-    QTest::addRow("lines ending in CRLF") << QByteArray("Accept: */*\r\nX-A: 1\r\n") << true
-                                          << QByteArrayList{"Accept: */*", "X-A: 1"};
-    QTest::addRow("last line without its end")
-        << QByteArray("X-A: 1\r\nX-B: 2") << true << QByteArrayList{"X-A: 1", "X-B: 2"};
-    QTest::addRow("empty") << QByteArray() << true << QByteArrayList{};
-    QTest::addRow("carriage return inside a line")
-        << QByteArray("X-A: 1\rX-Evil: 2\r\n") << false << QByteArrayList{};
-    QTest::addRow("NUL inside a line")
-        << QByteArray("X-A: 1\0X\r\n", 11) << false << QByteArrayList{};
-}
-
-void TestHttpCookies::headerLines()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(bool, accepted);
-    QFETCH(QByteArrayList, lines);
-    const auto split = splitHeaderLines(text);
-    QCOMPARE(split.has_value(), accepted);
-    if (split)
-        QCOMPARE(*split, lines);
-}
-
-void TestHttpCookies::sentBack_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("requestHost");
-    QTest::addColumn<QByteArray>("requestPath");
-    QTest::addColumn<QByteArray>("header");
-
-    const QByteArray host = "127.0.0.1";
-    QTest::addRow("no path attribute holds for the whole host")
-        << QByteArray("1") << host << QByteArray("/any/where?x=1") << QByteArray("id=1");
-    QTest::addRow("path attribute, request below it")
-        << QByteArray("1; path=/Inc") << host << QByteArray("/Inc/CheckCode/CheckCode.Asp")
-        << QByteArray("id=1");
-    QTest::addRow("path attribute, request on a sibling")
-        << QByteArray("1; Path=/Inc") << host << QByteArray("/Include/x") << QByteArray();
-    QTest::addRow("path attribute, query does not count")
-        << QByteArray("1; path=/a") << host << QByteArray("/b?/a") << QByteArray();
-    QTest::addRow("other host") << QByteArray("1") << QByteArray("localhost") << QByteArray("/")
-                                << QByteArray();
-    QTest::addRow("expiry in the future") << QByteArray("1; expires=Fri, 01 Jan 2100 00:00:00 GMT")
-                                          << host << QByteArray("/") << QByteArray("id=1");
-    QTest::addRow("expiry in the past") << QByteArray("1; expires=Thu, 01-Jan-1998 00:00:00 GMT")
-                                        << host << QByteArray("/") << QByteArray();
-    QTest::addRow("max-age zero") << QByteArray("1; max-age=0") << host << QByteArray("/")
-                                  << QByteArray();
+        << QByteArray("X-Set-Cookie: a=1\r\nX-Note: Set-Cookie: b=2\r\n") << here
+        << QByteArrayList{};
+    QTest::addRow("expiry in the future")
+        << QByteArray("Set-Cookie: id=1; expires=Fri, 01 Jan 2100 00:00:00 GMT\r\n") << here
+        << QByteArrayList{"id=1"};
+    QTest::addRow("expiry in the past")
+        << QByteArray("Set-Cookie: id=1; expires=Thu, 01-Jan-1998 00:00:00 GMT\r\n") << here
+        << QByteArrayList{};
+    QTest::addRow("max-age zero") << QByteArray("Set-Cookie: id=1; max-age=0\r\n") << here
+                                  << QByteArrayList{};
     QTest::addRow("max-age overrides a past expiry")
-        << QByteArray("1; expires=Thu, 01-Jan-1998 00:00:00 GMT; Max-Age=3600") << host
-        << QByteArray("/") << QByteArray("id=1");
-    QTest::addRow("secure cookie never goes over plain HTTP")
-        << QByteArray("1; secure") << host << QByteArray("/") << QByteArray();
+        << QByteArray("Set-Cookie: id=1; expires=Thu, 01-Jan-1998 00:00:00 GMT; Max-Age=3600\r\n")
+        << here << QByteArrayList{"id=1"};
 }
 
-void TestHttpCookies::sentBack()
+void TestHttpCookies::sentWithTheOrderPost()
 {
-    QFETCH(QByteArray, data);
-    QFETCH(QByteArray, requestHost);
-    QFETCH(QByteArray, requestPath);
-    QFETCH(QByteArray, header);
-    HttpCookieStore store;
-    store.setCookie("127.0.0.1", "id", data);
-    QCOMPARE(store.cookieHeader(requestHost, requestPath), header);
+    QFETCH(QByteArray, setCookie);
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArrayList, sent);
+    QCOMPARE(captchaThenPost(setCookie, m_server->url(OrderPath, host)), sent);
 }
 
-void TestHttpCookies::replacedAndDeleted()
+void TestHttpCookies::serverChangesAndDeletesItsCookies()
 {
-    HttpCookieStore store;
-    store.setCookie("example.com", "a", "1");
-    store.setCookie("example.com", "b", "2; path=/deep");
-    store.setCookie("example.com", "a", "3");
-    // The more specific path comes first; a namesake on the same path replaces the old value.
-    QCOMPARE(store.cookieHeader("example.com", "/deep/x"), QByteArray("b=2; a=3"));
-    store.setCookie("example.com", "a", "gone; expires=Thu, 01-Jan-1998 00:00:00 GMT");
-    QCOMPARE(store.cookieHeader("example.com", "/deep/x"), QByteArray("b=2"));
-    store.clear();
-    QCOMPARE(store.cookieHeader("example.com", "/deep/x"), QByteArray());
+    // The same host on another port shares the cookies too.
+    RawHttpServer other;
+    QVERIFY(other.start());
+    // The deletion comes first, so the reply's later cookie is stored after it.
+    other.setReply("/change", {RawHttpServer::reply("ok", "Set-Cookie: b=; expires=Thu, "
+                                                          "01-Jan-1998 00:00:00 GMT\r\n"
+                                                          "Set-Cookie: a=3\r\n"),
+                               {}});
+    m_server->setReply("/set", {RawHttpServer::reply("ok", "Set-Cookie: a=1; path=/\r\n"
+                                                           "Set-Cookie: b=2; path=/\r\n"
+                                                           "Set-Cookie: c=4; path=/\r\n"),
+                                {}});
+    QCOMPARE(HttpRequest(m_server->url("/set")), QByteArray("ok"));
+    QCOMPARE(HttpRequest(other.url("/change")), QByteArray("ok"));
+    QCOMPARE(cookiesOf(other.requests().value(0)), QByteArrayList({"a=1", "b=2", "c=4"}));
+    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList({"a=3", "c=4"}));
+}
+
+void TestHttpCookies::expiresWhileKept()
+{
+    QCOMPARE(captchaThenPost("Set-Cookie: brief=1; Max-Age=2\r\nSet-Cookie: kept=1\r\n",
+                             m_server->url(OrderPath)),
+             QByteArrayList({"brief=1", "kept=1"}));
+    QTest::qWait(3200);
+    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList{"kept=1"});
+}
+
+void TestHttpCookies::failedReplyLeavesNoCookie()
+{
+    // The server promises 100 bytes and hangs up after 10: that reply counts for nothing.
+    m_server->setReply("/cut", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n"
+                                "Set-Cookie: cut=1\r\n\r\n0123456789",
+                                {}});
+    QCOMPARE(HttpRequest(m_server->url("/cut")), QByteArray());
+    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList{});
+}
+
+void TestHttpCookies::callersOwnCookieLineIsSentInstead()
+{
+    QCOMPARE(captchaThenPost("Set-Cookie: jar=1\r\n", m_server->url(OrderPath)),
+             QByteArrayList{"jar=1"});
+    QCOMPARE(HttpRequest(m_server->url("/echo"), {}, {}, {}, {}, "Cookie: mine=2\r\n"),
+             QByteArray("done"));
+    QCOMPARE(RawHttpServer::headerValues(m_server->requests().last(), "Cookie"),
+             QByteArrayList{"mine=2"});
+}
+
+void TestHttpCookies::exchangesAtTheSameTimeKeepEachOthersCookies()
+{
+    // A request made inside another's wait sets its cookie and ends first; the outer one, which
+    // started from a jar without that cookie, must not take it away when it ends.
+    m_server->setReply("/slow", {RawHttpServer::reply("slow", "Set-Cookie: slow=1\r\n"), 1500ms});
+    m_server->setReply("/quick", {RawHttpServer::reply("quick", "Set-Cookie: quick=1\r\n"), {}});
+    QByteArray inner;
+    QTimer::singleShot(200ms, this, [&] { inner = HttpRequest(m_server->url("/quick")); });
+    QCOMPARE(HttpRequest(m_server->url("/slow")), QByteArray("slow"));
+    QCOMPARE(inner, QByteArray("quick"));
+    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList({"quick=1", "slow=1"}));
 }
 
 QTEST_GUILESS_MAIN(TestHttpCookies)

@@ -1,6 +1,7 @@
-#include "RawHttpServer.h"
-#include "HttpCookieStore.h"
+#include "HttpCookieJar.h"
+#include "HttpHeaderText.h"
 #include "HttpRequest.h"
+#include "RawHttpServer.h"
 
 #include <QTest>
 
@@ -50,6 +51,8 @@ private slots:
     void defaultHeaders_data();
     void defaultHeaders();
     void callerHeadersWin();
+    void headerLines_data();
+    void headerLines();
     void postHeaders_data();
     void postHeaders();
     void bodyReadWhole_data();
@@ -70,7 +73,7 @@ private:
 
 void TestHttpRequest::init()
 {
-    httpCookieStore().clear();
+    HttpCookieJar::instance().clear();
     m_server = std::make_unique<RawHttpServer>();
     QVERIFY(m_server->start());
     m_server->setReply("/echo", {RawHttpServer::reply("done"), {}});
@@ -176,6 +179,34 @@ void TestHttpRequest::callerHeadersWin()
     QCOMPARE(RawHttpServer::headerValues(request, "Accept-Language"), QByteArrayList{"en"});
     QCOMPARE(RawHttpServer::headerValues(request, "X-Empty"), QByteArrayList{""});
     QCOMPARE(RawHttpServer::headerValues(request, "X-Last"), QByteArrayList{"1"});
+}
+
+void TestHttpRequest::headerLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArrayList>("lines");
+
+    QTest::addRow("lines ending in CRLF") << QByteArray("Accept: */*\r\nX-A: 1\r\n") << true
+                                          << QByteArrayList{"Accept: */*", "X-A: 1"};
+    QTest::addRow("last line without its end")
+        << QByteArray("X-A: 1\r\nX-B: 2") << true << QByteArrayList{"X-A: 1", "X-B: 2"};
+    QTest::addRow("empty") << QByteArray() << true << QByteArrayList{};
+    QTest::addRow("carriage return inside a line")
+        << QByteArray("X-A: 1\rX-Evil: 2\r\n") << false << QByteArrayList{};
+    QTest::addRow("NUL inside a line")
+        << QByteArray("X-A: 1\0X\r\n", 11) << false << QByteArrayList{};
+}
+
+void TestHttpRequest::headerLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArrayList, lines);
+    const auto split = splitHeaderLines(text);
+    QCOMPARE(split.has_value(), accepted);
+    if (split)
+        QCOMPARE(*split, lines);
 }
 
 void TestHttpRequest::postHeaders_data()

@@ -1,6 +1,6 @@
-#include "RawHttpServer.h"
-#include "HttpCookieStore.h"
+#include "HttpCookieJar.h"
 #include "HttpRequest.h"
+#include "RawHttpServer.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -64,7 +64,7 @@ private:
 
 void TestHttpWait::init()
 {
-    httpCookieStore().clear();
+    HttpCookieJar::instance().clear();
     m_server = std::make_unique<RawHttpServer>();
     QVERIFY(m_server->start());
     m_server->setReply("/fresh", {RawHttpServer::reply("fresh"), {}});

@@ -1,6 +1,6 @@
 #include "CatalogueDb.h"
 #include "CatalogueFixture.h"
-#include "HttpCookieStore.h"
+#include "HttpCookieJar.h"
 #include "LinkLabel.h"
 #include "OrderPage.h"
 #include "OrderServer.h"
@@ -88,7 +88,7 @@ void TestOrderPage::initTestCase()
 
 void TestOrderPage::init()
 {
-    httpCookieStore().clear();
+    HttpCookieJar::instance().clear();
     QFile::remove(runPath("\\config.ini"));
     QVERIFY(m_db.ExecuteStatement("delete from manage"));
     m_messages.clear();

@@ -1,5 +1,5 @@
 #include "Gbk.h"
-#include "HttpCookieStore.h"
+#include "HttpCookieJar.h"
 #include "HttpRequest.h"
 #include "OrderServer.h"
 #include "SqliteStatement.h"
@@ -137,7 +137,7 @@ private:
 
 void TestOrderServer::init()
 {
-    httpCookieStore().clear();
+    HttpCookieJar::instance().clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }

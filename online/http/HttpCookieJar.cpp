@@ -1,0 +1,110 @@
+#include "HttpCookieJar.h"
+
+#include <array>
+#include <curl/curl.h>
+#include <mutex>
+
+struct HttpCookieJar::Shared
+{
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+};
+
+namespace {
+
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* context)
+{
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(context)->at(data).lock();
+}
+
+void unlockShared(CURL*, curl_lock_data data, void* context)
+{
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(context)->at(data).unlock();
+}
+
+// The jar is read and written through an easy handle that uses it.
+EasyHandle handleOn(CURLSH* share)
+{
+    EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
+    if (handle && curl_easy_setopt(handle.get(), CURLOPT_SHARE, share) != CURLE_OK)
+        handle.reset();
+    return handle;
+}
+
+// The same cookie with an expiry long past, which makes libcurl drop it. A cookie-file line is
+// domain, subdomains, path, secure, expiry, name and value, separated by tabs.
+QByteArray expired(const QByteArray& line)
+{
+    QList<QByteArray> fields = line.split('\t');
+    if (fields.size() < 7)
+        return {};
+    fields[4] = "1";
+    return fields.join('\t');
+}
+
+} // namespace
+
+HttpCookieJar& HttpCookieJar::instance()
+{
+    static HttpCookieJar jar;
+    return jar;
+}
+
+HttpCookieJar::HttpCookieJar() : m_shared(std::make_unique<Shared>())
+{
+    // libcurl is set up for the process together with the jar, which outlives every transfer.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    m_shared->share = curl_share_init();
+    if (!m_shared->share)
+        return;
+    curl_share_setopt(m_shared->share, CURLSHOPT_LOCKFUNC, &lockShared);
+    curl_share_setopt(m_shared->share, CURLSHOPT_UNLOCKFUNC, &unlockShared);
+    curl_share_setopt(m_shared->share, CURLSHOPT_USERDATA, &m_shared->locks);
+    curl_share_setopt(m_shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
+
+HttpCookieJar::~HttpCookieJar()
+{
+    curl_share_cleanup(m_shared->share);
+    curl_global_cleanup();
+}
+
+QList<QByteArray> HttpCookieJar::lines() const
+{
+    QList<QByteArray> lines;
+    const EasyHandle handle = handleOn(m_shared->share);
+    curl_slist* list = nullptr;
+    if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        return lines;
+    for (const curl_slist* item = list; item; item = item->next)
+        lines.append(QByteArray(item->data));
+    curl_slist_free_all(list);
+    return lines;
+}
+
+void HttpCookieJar::update(const QList<QByteArray>& before, const QList<QByteArray>& after)
+{
+    if (before == after)
+        return;
+    const EasyHandle handle = handleOn(m_shared->share);
+    if (!handle)
+        return;
+    // Removals first: a changed cookie shows as its old line removed and its new one added.
+    for (const QByteArray& line : before) {
+        const QByteArray gone = after.contains(line) ? QByteArray() : expired(line);
+        if (!gone.isEmpty())
+            curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, gone.constData());
+    }
+    for (const QByteArray& line : after) {
+        if (!before.contains(line))
+            curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.constData());
+    }
+}
+
+void HttpCookieJar::clear()
+{
+    if (const EasyHandle handle = handleOn(m_shared->share))
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+
+// The cookies every HttpRequest shares, for the life of the process. libcurl's cookie engine
+// keeps them in a share handle and does all cookie work: reading Set-Cookie lines, and choosing
+// by host, path and expiry which cookies go with a request.
+//
+// Cookies travel as libcurl's cookie-file lines. An exchange works on a copy of the jar; only
+// what the exchange did to its copy comes back, and only for a reply that was waited for.
+class HttpCookieJar
+{
+public:
+    static HttpCookieJar& instance();
+
+    QList<QByteArray> lines() const;
+    // Takes over what one exchange changed: the lines of before missing from after are removed,
+    // the lines of after not in before are added (each replacing its namesake).
+    void update(const QList<QByteArray>& before, const QList<QByteArray>& after);
+    void clear();
+
+private:
+    HttpCookieJar();
+    ~HttpCookieJar();
+
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
+};
