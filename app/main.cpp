@@ -4,6 +4,7 @@
 #include "ProcessState.h"
 #include "ProgramLook.h"
 #include "ShowMessage.h"
+#include "XlsWriter.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     applyProgramLook();
 
     createProcessState();
+    processState().xlsWriter = XlsWriter::Create();
     std::atexit(releaseProcessState);
     setMessageWindowRunner(&MessageWindow::run);
 

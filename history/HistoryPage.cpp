@@ -1,16 +1,64 @@
 #include "HistoryPage.h"
 
+#include "CatalogueDb.h"
+#include "ProcessState.h"
+#include "SaveDialog.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "ShowMessage.h"
+#include "XlsWriter.h"
+#include "XlsxExport.h"
 #include "ui_HistoryPage.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
+
+#include <mutex>
+
+namespace {
+
+// The list's columns and the manage field each shows.
+const QList<ReportListModel::Column> kHistoryColumns = {
+    {QStringLiteral("编号"), 50},        {QStringLiteral("下单日期"), 100},
+    {QStringLiteral("订单提交者"), 100}, {QStringLiteral("下单型号"), 150},
+    {QStringLiteral("单位"), 130},
+};
+const char* const kHistoryFields[] = {"ID", "Ddate", "name", "Model", "unit"};
+
+const QString kXlsFilter = QStringLiteral("Excel 文件 (*.xls)");
+const QString kXlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+
+// Where an export goes and in which format. A name that already ends in one
+// of the two extensions (in any case) keeps it and its format; any other name
+// gets the extension of the chosen filter.
+struct ExportTarget
+{
+    QString path;
+    bool xlsx = false;
+};
+
+ExportTarget exportTarget(const QString& chosen, const QString& filter)
+{
+    if (chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return {chosen, true};
+    if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        return {chosen, false};
+    const bool xlsx = filter == kXlsxFilter;
+    return {chosen + (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls")), xlsx};
+}
+
+} // namespace
 
 HistoryPage::HistoryPage(Shell& shell, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::HistoryPage>()), m_shell(shell)
+    : QWidget(parent), ui(std::make_unique<Ui::HistoryPage>()), m_shell(shell),
+      m_db(shell.catalogue())
 {
     ui->setupUi(this);
     ui->combox5->setCurrentIndex(0);
+    ui->ListView2->setColumns(kHistoryColumns);
     ui->picbtn8->setPictureFiles(QStringLiteral(":/main/search-normal.png"),
                                  QStringLiteral(":/main/search-hover.png"),
                                  QStringLiteral(":/main/search-hover.png"));
@@ -19,11 +67,184 @@ HistoryPage::HistoryPage(Shell& shell, QWidget* parent)
 
     m_historyMenu = new QMenu(QStringLiteral("view"), this);
     m_historyMenu->setObjectName(QStringLiteral("view"));
-    m_historyMenu->addAction(QStringLiteral("删除"));
-    m_historyMenu->addAction(QStringLiteral("导出"));
+    m_historyMenu->addAction(QStringLiteral("删除"), this, &HistoryPage::DeleteHistoryOrder);
+    m_historyMenu->addAction(QStringLiteral("导出"), this, &HistoryPage::ExportHistory);
     m_historyMenu->addSeparator();
     m_historyMenu->addAction(QStringLiteral("关于"), this,
                              [this] { m_shell.navigate(Page::About); });
+
+    connect(ui->picbtn8, &QAbstractButton::clicked, this, &HistoryPage::SearchOrderHistory);
+    connect(ui->ListView2, &QAbstractItemView::clicked, this, &HistoryPage::ShowOrderRemarks);
+    connect(ui->ListView2, &ReportListView::rightClicked, this, &HistoryPage::ShowHistoryMenu);
 }
 
 HistoryPage::~HistoryPage() = default;
+
+bool HistoryPage::takeCatalogue(std::unique_lock<CatalogueDb>& user)
+{
+    m_shell.waitForCatalogue();
+    user = std::unique_lock(m_db, std::try_to_lock);
+    return user.owns_lock();
+}
+
+QString HistoryPage::currentOrderId() const
+{
+    const int row = ui->ListView2->currentRow();
+    return row < 0 ? QString() : ui->ListView2->cellText(row, 0);
+}
+
+void HistoryPage::ShowOrderHistory()
+{
+    std::unique_lock<CatalogueDb> user;
+    if (!takeCatalogue(user))
+        return;
+    // A table that cannot be read leaves the list as it was.
+    if (m_db.OpenQuery(QStringLiteral("select * from manage")))
+        FillHistoryList();
+}
+
+void HistoryPage::FillHistoryList()
+{
+    ReportListView* list = ui->ListView2;
+    list->deleteAllRows();
+    std::vector<QStringList> rows;
+    m_db.MoveFirst();
+    while (!m_db.AtEnd()) {
+        QStringList cells;
+        for (const char* field : kHistoryFields) {
+            QString text; // a field without a value shows empty
+            m_db.ReadText(field, text);
+            cells << text;
+        }
+        rows.push_back(std::move(cells));
+        m_db.MoveNext();
+    }
+    m_db.CloseQuery();
+    list->setRedraw(false);
+    list->appendRows(std::move(rows));
+    list->setRedraw(true);
+}
+
+void HistoryPage::SearchOrderHistory()
+{
+    // The text is a bound parameter: a quote is searched as typed, while "%"
+    // and "_" keep their wildcard meaning.
+    QString statement;
+    switch (ui->combox5->currentIndex()) {
+    case 0:
+        statement = QStringLiteral("select * from manage where Model like '%' || ? || '%'");
+        break;
+    case 1:
+        statement = QStringLiteral("select * from manage where unit like '%' || ? || '%'");
+        break;
+    default:
+        return;
+    }
+    std::unique_lock<CatalogueDb> user;
+    if (!takeCatalogue(user))
+        return;
+    // A query that fails leaves an empty list.
+    m_db.OpenQuery(statement, {DbParam::text(ui->EditBox18->text())});
+    FillHistoryList();
+}
+
+void HistoryPage::ShowOrderRemarks()
+{
+    const QString id = currentOrderId();
+    if (id.isEmpty())
+        return;
+    std::unique_lock<CatalogueDb> user;
+    if (!takeCatalogue(user))
+        return;
+    m_db.OpenQuery(QStringLiteral("select Remarks from manage where ID = ?"),
+                   {DbParam::integerFromText(id)});
+    QString remarks;
+    m_db.ReadText("Remarks", remarks);
+    m_shell.statusLine()->setText(QStringLiteral("订单说明：") + remarks);
+    m_db.CloseQuery();
+}
+
+void HistoryPage::ShowHistoryMenu(const QPoint& globalPosition)
+{
+    if (!currentOrderId().isEmpty())
+        m_historyMenu->popup(globalPosition);
+}
+
+void HistoryPage::DeleteHistoryOrder()
+{
+    const QString id = currentOrderId();
+    if (id.isEmpty())
+        return;
+    if (ShowMessage(QStringLiteral("警告"),
+                    QStringLiteral("数据将永久性删除并且不可恢复，确认要删除吗？"), ErrorIcon,
+                    ConfirmAndCancel, 390) != 1)
+        return;
+
+    bool deleted = false;
+    {
+        std::unique_lock<CatalogueDb> user;
+        // The ID is bound as a number: the list's text never becomes part of the statement.
+        deleted = takeCatalogue(user) &&
+                  m_db.ExecuteStatement(QStringLiteral("delete from manage where Id = ?"),
+                                        {DbParam::integerFromText(id)});
+    }
+    if (!deleted) {
+        m_shell.statusLine()->setText(QStringLiteral(" 删除数据失败"));
+        return;
+    }
+    m_shell.navigate(Page::History); // reloads the list
+    m_shell.statusLine()->setText(QStringLiteral(" 删除数据成功"));
+}
+
+void HistoryPage::ExportHistory()
+{
+    // Events are processed while exporting, so the menu can be used again meanwhile.
+    if (m_exporting)
+        return;
+    SaveDialogRequest request{
+        QStringLiteral("导出 Excel 文件"), {kXlsFilter, kXlsxFilter}, {}, kXlsFilter};
+    if (!runSaveDialog(this, request))
+        return;
+    const ExportTarget target = exportTarget(request.fileName, request.selectedFilter);
+    m_exporting = true;
+    const auto done = qScopeGuard([this] { m_exporting = false; });
+
+    const ReportListView* list = ui->ListView2;
+    const int rows = list->rowCount();
+    const int columns = list->columnCount();
+    HistoryTable table;
+    table.reserve(size_t(rows) + 1);
+    QStringList titles;
+    for (int c = 0; c < columns; ++c) {
+        titles << list->columnTitle(c);
+        QCoreApplication::processEvents();
+    }
+    table.push_back(std::move(titles));
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c) {
+            cells << list->cellText(r, c); // empty if the list was reloaded meanwhile
+            QCoreApplication::processEvents();
+        }
+        table.push_back(std::move(cells));
+        QCoreApplication::processEvents();
+    }
+
+    QLabel* status = m_shell.statusLine();
+    if (!target.xlsx && qsizetype(table.size()) > XlsWriter::kMaxRows) {
+        status->setText(
+            QStringLiteral(" 导出失败：.xls 文件最多容纳 65535 条订单，请导出为 .xlsx 文件。"));
+        return;
+    }
+    const bool existed = QFileInfo::exists(target.path);
+    XlsWriter* writer = processState().xlsWriter.get();
+    QList<int> widths;
+    for (const ReportListModel::Column& column : kHistoryColumns)
+        widths << column.width;
+    const bool saved = target.xlsx ? saveXlsxTable(table, target.path, widths)
+                                   : writer && writer->ExportTable(table, target.path);
+    // A finished export shows nothing; a failed one must not pass for done.
+    if (!saved)
+        status->setText(existed ? QStringLiteral(" 导出失败：无法写入该文件，原有文件未改动。")
+                                : QStringLiteral(" 导出失败：无法写入该文件。"));
+}

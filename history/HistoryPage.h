@@ -3,14 +3,17 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
 
+class CatalogueDb;
 class QMenu;
 class Shell;
 namespace Ui {
 class HistoryPage;
 }
 
-// Page 4: the orders the server accepted, their search, and the manufacturers' corner.
+// Page 4: the orders the server accepted, their search and export, and the
+// manufacturers' corner.
 class HistoryPage : public QWidget
 {
     Q_OBJECT
@@ -19,8 +22,25 @@ public:
     explicit HistoryPage(Shell& shell, QWidget* parent = nullptr);
     ~HistoryPage() override;
 
+    // Loads the list when the page is opened.
+    void ShowOrderHistory();
+    void SearchOrderHistory();
+    // Lists the rows of the open result and closes it.
+    void FillHistoryList();
+    void ShowOrderRemarks();
+    void ShowHistoryMenu(const QPoint& globalPosition);
+    void DeleteHistoryOrder();
+    void ExportHistory();
+
 private:
+    QString currentOrderId() const;
+    // One user of the catalogue at a time: waits for the start-up fill and
+    // takes the catalogue; false when it is still held.
+    bool takeCatalogue(std::unique_lock<CatalogueDb>& user);
+
     std::unique_ptr<Ui::HistoryPage> ui;
     Shell& m_shell;
+    CatalogueDb& m_db;
     QMenu* m_historyMenu = nullptr; // "view"
+    bool m_exporting = false;
 };

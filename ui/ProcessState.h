@@ -4,10 +4,16 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAbstractItemView;
 class QWidget;
+class XlsWriter;
+
+// The spreadsheet writer belongs to the history library, which sits above this
+// layer: the state holds it through the deleter the library hands over.
+using XlsWriterHandle = std::unique_ptr<XlsWriter, void (*)(XlsWriter*)>;
 
 // The request a caller of ShowMessage leaves for the message window, and its answer.
 struct MessageRequest
@@ -43,6 +49,7 @@ struct ProcessState
     int LastSearchCount = 0;
     RowColorRegistry rowColorRegistry;
     QString CaseDrawingPath;
+    XlsWriterHandle xlsWriter{nullptr, nullptr}; // made at start-up: XlsWriter::Create
 };
 
 // Created by the program's entry before the main window, released at exit.
