@@ -114,6 +114,10 @@ void MainWindow::buildPages()
     m_powerPage = new PowerPage(*this, ui->tabPage2);
     m_guidePage = new SelectionGuidePage(*this, ui->tabPage3);
     m_historyPage = new HistoryPage(*this, ui->tabPage4);
+    connect(this, &MainWindow::pageOpened, m_historyPage, [this](Page page) {
+        if (page == Page::History)
+            m_historyPage->ShowOrderHistory();
+    });
     m_orderPage = new OrderPage(*this, ui->tabPage5);
     connect(this, &MainWindow::pageOpening, m_orderPage, [this](Page page) {
         if (page == Page::Order)
