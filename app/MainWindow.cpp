@@ -196,7 +196,9 @@ void MainWindow::Created()
 
     ShowPage(Page::Catalogue);
 
-    if (!m_db.OpenCatalogue(runPath(QStringLiteral("\\db\\vornix.dat")), QString())) {
+    // An installed program keeps the user's catalogue in the user's data folder.
+    if (!prepareDataDirectory() ||
+        !m_db.OpenCatalogue(dataPath(QStringLiteral("\\db\\vornix.dat")), QString())) {
         ShowMessage(QStringLiteral("数据库连接错误"),
                     QStringLiteral("数据库损坏或丢失，请重新下载或安装该软件！"), ErrorIcon,
                     ConfirmOnly, 375);

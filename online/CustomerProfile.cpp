@@ -12,7 +12,7 @@ const QString kSection = QStringLiteral("info");
 
 QString customerProfilePath()
 {
-    return runPath(QStringLiteral("\\config.ini"));
+    return dataPath(QStringLiteral("\\config.ini"));
 }
 
 QStringList readCustomerProfile(const QString& path)

@@ -2,13 +2,30 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
+
 QString& overriddenRunDirectory()
 {
     static QString path;
     return path;
 }
+
+const QString kCataloguePath = QStringLiteral("\\db\\vornix.dat");
+
+// "\db\vornix.dat" as "/db/vornix.dat", appended to a folder.
+QString joined(const QString& directory, const QString& relativePath)
+{
+    QString relative = relativePath;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!relative.startsWith(QLatin1Char('/')))
+        relative.prepend(QLatin1Char('/'));
+    return directory + relative;
+}
+
 } // namespace
 
 QString runDirectory()
@@ -24,9 +41,43 @@ void setRunDirectory(const QString& path)
 
 QString runPath(const QString& relativePath)
 {
-    QString relative = relativePath;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!relative.startsWith(QLatin1Char('/')))
-        relative.prepend(QLatin1Char('/'));
-    return runDirectory() + relative;
+    return joined(runDirectory(), relativePath);
+}
+
+bool isInstalled()
+{
+    return QFileInfo::exists(runPath(QStringLiteral("per-user-data")));
+}
+
+QString dataDirectory()
+{
+    if (!isInstalled())
+        return runDirectory();
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString dataPath(const QString& relativePath)
+{
+    return joined(dataDirectory(), relativePath);
+}
+
+bool prepareDataDirectory()
+{
+    if (!isInstalled())
+        return true;
+    const QString target = dataPath(kCataloguePath);
+    if (QFileInfo::exists(target))
+        return true;
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        return false;
+    // Copied under another name and renamed, so that an interrupted first
+    // start never leaves a half catalogue that later starts would keep.
+    const QString partial = target + QStringLiteral(".partial");
+    QFile::remove(partial);
+    if (!QFile::copy(runPath(kCataloguePath), partial))
+        return false;
+    // The bundled copy is read-only; the user's copy is written to.
+    QFile copy(partial);
+    copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    return QFile::rename(partial, target);
 }

@@ -10,3 +10,16 @@ void setRunDirectory(const QString& path);
 // runDirectory() followed by a relative path such as "\db\vornix.dat"; either
 // kind of separator is accepted.
 QString runPath(const QString& relativePath);
+
+// Where the files the program writes live: the catalogue with its order
+// history, "config.ini" and "corvatin.ini". Beside the program, unless a file
+// named "per-user-data" there says the program is installed (its folder is
+// read-only for users); then in the user's data folder.
+bool isInstalled();
+QString dataDirectory();
+QString dataPath(const QString& relativePath);
+
+// Installed: makes the user's data folder and, the first time only, copies
+// the bundled catalogue there. Never overwrites a catalogue the user has.
+// False when the copy could not be made.
+bool prepareDataDirectory();

@@ -23,7 +23,7 @@ Settings Settings::load(const QString& path)
 
 QString settingsPath()
 {
-    return runPath(QStringLiteral("corvatin.ini"));
+    return dataPath(QStringLiteral("corvatin.ini"));
 }
 
 namespace {

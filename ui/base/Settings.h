@@ -4,7 +4,8 @@
 
 // The values the program leaves to whoever runs it: where the order server
 // is, and the maker's addresses behind the links. They live in "corvatin.ini"
-// beside the program (not "config.ini", which is the customer's profile);
+// among the program's data files (dataPath; not "config.ini", which is the
+// customer's profile);
 // anything missing there keeps its built-in default.
 struct Settings
 {
