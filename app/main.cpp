@@ -7,6 +7,7 @@
 #include "XlsWriter.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Corvatin"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icon/corvatin-256.png")));
     applyProgramLook();
 
     createProcessState();

@@ -3,6 +3,7 @@
 // It is run by hand; its output is committed.
 
 #include "AssetWriter.h"
+#include "IconArt.h"
 #include "MainWindowArt.h"
 #include "MessageBoxArt.h"
 #include "SkinPainting.h"
@@ -49,6 +50,8 @@ int main(int argc, char* argv[])
 
     std::vector<Picture> pictures = MainWindowArt::pictures();
     for (Picture& picture : MessageBoxArt::pictures())
+        pictures.push_back(std::move(picture));
+    for (Picture& picture : IconArt::pictures())
         pictures.push_back(std::move(picture));
 
     AssetWriter writer(outDir);
