@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QTreeWidgetItem;
 class Shell;
 namespace Ui {
 class DeratingPage;
@@ -23,6 +24,12 @@ public:
     void focusRangeChooser();
 
 private:
+    void buildTree();
+    // A pick in ComboBox2: the strongest and weakest level of that range.
+    void ShowRecommendedLevels();
+    // A new current item in TreeBox1: its name in the status line, its rules in the pane.
+    void ShowDeratingRules(QTreeWidgetItem* item);
+
     std::unique_ptr<Ui::DeratingPage> ui;
     Shell& m_shell;
 };

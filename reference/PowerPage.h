@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
+class QLineEdit;
 class Shell;
 namespace Ui {
 class PowerPage;
@@ -18,7 +21,27 @@ public:
     explicit PowerPage(Shell& shell, QWidget* parent = nullptr);
     ~PowerPage() override;
 
+    // A pick in ComboBox3 or combox4: the largest reverse voltage for that
+    // temperature and rated voltage.
+    void UpdateReverseVoltageLimit();
+    // btn3: P = V × IL + IR² × R from the four inputs, or a message when one is missing.
+    void ComputeActivePower();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // An input of the power loss and the text it shows in silver until clicked.
+    struct Input
+    {
+        QLineEdit* edit;
+        QString placeholder;
+    };
+
+    void ClearPlaceholder(const Input& input);
+    const Input* inputOf(const QObject* edit) const;
+
     std::unique_ptr<Ui::PowerPage> ui;
     Shell& m_shell;
+    std::array<Input, 4> m_inputs;
 };

@@ -14,10 +14,15 @@
 #include "SplashWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -45,6 +50,39 @@ bool shootMessage(const QDir& out, const QString& name, const QString& title, co
     MessageWindow window;
     window.show();
     return save(window, out, name);
+}
+
+// The reference pages as a user leaves them: the derating page with the
+// tantalum capacitor's rules open, the power page with both results.
+void showReferenceAnswers(QWidget& window, Page page)
+{
+    if (page == Page::Derating) {
+        auto* ranges = window.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+        QTest::keyClick(ranges, Qt::Key_Down); // 战略导弹
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("TreeBox1"));
+        const auto found =
+            tree->findItems(QStringLiteral("钽电解电容器"), Qt::MatchExactly | Qt::MatchRecursive);
+        if (!found.isEmpty()) {
+            tree->expandItem(found.front()->parent()->parent());
+            tree->expandItem(found.front()->parent());
+            tree->setCurrentItem(found.front());
+        }
+    } else if (page == Page::Power) {
+        auto* temperatures = window.findChild<QComboBox*>(QStringLiteral("ComboBox3"));
+        QTest::keyClick(temperatures, Qt::Key_Down);
+        QTest::keyClick(temperatures, Qt::Key_Down); // 85℃
+        auto* voltages = window.findChild<QComboBox*>(QStringLiteral("combox4"));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(voltages, Qt::Key_Down); // 16
+        const char* const inputs[][2] = {
+            {"editbox2", "10"}, {"editbox3", "0.5"}, {"editbox4", "100"}, {"editbox5", "0.5"}};
+        for (const auto& input : inputs) {
+            auto* edit = window.findChild<QLineEdit*>(QLatin1String(input[0]));
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, QLatin1String(input[1]));
+        }
+        window.findChild<QPushButton*>(QStringLiteral("btn3"))->click();
+    }
 }
 
 } // namespace
@@ -86,6 +124,7 @@ int main(int argc, char* argv[])
     bool ok = true;
     for (int page = 6; page >= 0; --page) {
         window.navigate(static_cast<Page>(page));
+        showReferenceAnswers(window, static_cast<Page>(page));
         ok = save(window, out, QString::fromLatin1(kPageShots[page])) && ok;
     }
 
