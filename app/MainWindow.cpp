@@ -128,6 +128,12 @@ void MainWindow::buildPages()
             m_orderPage->OpenOrderPage();
     });
     m_aboutPage = new AboutPage(ui->tabPage6);
+    // "在线订购" of the result list: the row's description, then the page as d6 opens it.
+    connect(m_cataloguePage, &CataloguePage::orderRequested, this,
+            [this](const QString& productModel) {
+                m_orderPage->setProductModel(productModel);
+                navigate(Page::Order);
+            });
 }
 
 void MainWindow::buildNavigation()
@@ -159,6 +165,9 @@ void MainWindow::buildCommandButtons()
                           QStringLiteral("command-%1").arg(QLatin1String(command.picture)));
     connect(ui->picbtn4, &QAbstractButton::clicked, this, [this] { CheckForUpdate(ui->bq1); });
     connect(ui->picbtn7, &QAbstractButton::clicked, this, [this] { OpenHelp(this); });
+    connect(ui->picbtn5, &QAbstractButton::clicked, m_cataloguePage, &CataloguePage::OpenAddRecord);
+    connect(ui->picbtn6, &QAbstractButton::clicked, m_cataloguePage,
+            &CataloguePage::OpenEditRecord);
 }
 
 QLabel* MainWindow::statusLine()
@@ -179,6 +188,11 @@ void MainWindow::ShowPage(Page page)
         m_cataloguePage->focusCapacityFilter();
     else if (page == Page::Derating)
         m_deratingPage->focusRangeChooser();
+}
+
+Page MainWindow::currentPage() const
+{
+    return static_cast<Page>(ui->tab1->currentIndex());
 }
 
 void MainWindow::navigate(Page page)

@@ -43,6 +43,7 @@ public:
 
     void ShowPage(Page page) override;
     void navigate(Page page) override;
+    Page currentPage() const override;
     QLabel* statusLine() override;
     CatalogueDb& catalogue() override { return m_db; }
     void waitForCatalogue() override;

@@ -67,6 +67,7 @@ public:
     QLabel* statusLine() override { return &m_status; }
     void ShowPage(Page) override {}
     void navigate(Page) override {}
+    Page currentPage() const override { return Page::Catalogue; }
     CatalogueDb& catalogue() override { return m_db; }
     void waitForCatalogue() override {}
 

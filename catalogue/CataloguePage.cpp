@@ -1,14 +1,30 @@
 #include "CataloguePage.h"
 
+#include "AddRecordWindow.h"
+#include "CaseDrawingWindow.h"
+#include "CaseSizeTable.h"
 #include "CatalogueDb.h"
+#include "EditRecordWindow.h"
 #include "Numbers.h"
+#include "PictureBox.h"
+#include "Pictures.h"
+#include "PriceTools.h"
 #include "ProcessState.h"
+#include "RecordWindow.h"
 #include "ReportListView.h"
+#include "RowColors.h"
+#include "RunDirectory.h"
 #include "Shell.h"
+#include "ShowMessage.h"
 #include "ui_CataloguePage.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <mutex>
 
@@ -26,6 +42,15 @@ const QList<ReportListModel::Column> kResultColumns = {
     {QStringLiteral("税后价"), 50},
     {QStringLiteral("ID"), 0},
 };
+
+// The grades marked after a search: the first row of each, white on its colour.
+constexpr ColorRef kMarkText = 0xFFFFFF;
+constexpr ColorRef kMilitaryBack = 0x8050FF; // pink-red
+constexpr ColorRef kSpecialBack = 0x00D8D8;  // olive
+constexpr int kGradeColumn = 6;
+
+const QString kNoPriceTitle = QStringLiteral("对不起！");
+const QString kNoPriceText = QStringLiteral("目前不包含该产品的报价。");
 
 // Every search lists all columns of products; only the condition differs.
 QString searchStatement(const QString& condition)
@@ -67,6 +92,8 @@ CataloguePage::CataloguePage(Shell& shell, QWidget* parent)
         if (ui->ListView1->currentRow() != -1)
             m_resultMenu->popup(position);
     });
+    // Clicks anywhere in the list count, also below the last row.
+    ui->ListView1->viewport()->installEventFilter(this);
 }
 
 CataloguePage::~CataloguePage() = default;
@@ -75,17 +102,18 @@ void CataloguePage::buildResultMenu()
 {
     m_resultMenu = new QMenu(QStringLiteral("del"), this);
     m_resultMenu->setObjectName(QStringLiteral("del"));
-    for (const QString& item :
-         {QStringLiteral("税前价格"), QStringLiteral("最高限价"), QStringLiteral("复制价格"),
-          QStringLiteral("复制型号"), QStringLiteral("格式复制")})
-        m_resultMenu->addAction(item);
+    m_resultMenu->addAction(QStringLiteral("税前价格"), this, &CataloguePage::ShowPreTaxPrice);
+    m_resultMenu->addAction(QStringLiteral("最高限价"), this, &CataloguePage::ShowMaxPrice);
+    m_resultMenu->addAction(QStringLiteral("复制价格"), this, &CataloguePage::CopyPrice);
+    m_resultMenu->addAction(QStringLiteral("复制型号"), this, &CataloguePage::CopyModel);
+    m_resultMenu->addAction(QStringLiteral("格式复制"), this, &CataloguePage::CopyFormatted);
     m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("在线订购"));
+    m_resultMenu->addAction(QStringLiteral("在线订购"), this, &CataloguePage::OrderFromRow);
     m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("修改数据"));
-    m_resultMenu->addAction(QStringLiteral("添加数据"));
+    m_resultMenu->addAction(QStringLiteral("修改数据"), this, &CataloguePage::OpenEditRecord);
+    m_resultMenu->addAction(QStringLiteral("添加数据"), this, &CataloguePage::OpenAddRecord);
     m_resultMenu->addSeparator();
-    m_resultMenu->addAction(QStringLiteral("删除数据"));
+    m_resultMenu->addAction(QStringLiteral("删除数据"), this, &CataloguePage::DeleteSelectedRecord);
     m_resultMenu->addSeparator();
     m_resultMenu->addAction(QStringLiteral("关    于"), this,
                             [this] { m_shell.navigate(Page::About); });
@@ -131,6 +159,11 @@ void CataloguePage::FillFilterLists()
 
 void CataloguePage::SearchCatalogue()
 {
+    runSearch();
+}
+
+bool CataloguePage::runSearch()
+{
     const QString klass = ui->combox1->currentText();
     const QString capacity = ui->combox3->currentText();
     const QString voltage = ui->combox2->currentText();
@@ -152,18 +185,21 @@ void CataloguePage::SearchCatalogue()
         statement = searchStatement(QStringLiteral("voltage = ? and capacity = ?"));
         params = {DbParam::realFromText(voltage), DbParam::realFromText(capacity)};
     } else {
-        return;
+        return false;
     }
 
     std::unique_lock user(m_db, std::try_to_lock);
     if (!user)
-        return;
+        return false;
     m_db.OpenQuery(statement, params);
     // A filter that is no number fails the query; the user sees that nothing matched.
     processState().LastSearchCount = qMax(0, m_db.RecordCount());
     m_shell.statusLine()->setText(
         QStringLiteral(" 当前共搜索到 %1 个型号。").arg(processState().LastSearchCount));
     FillResultList();
+    user.unlock();
+    HighlightGradeRows();
+    return true;
 }
 
 void CataloguePage::FillResultList()
@@ -209,4 +245,273 @@ void CataloguePage::showResultRows(std::vector<QStringList>&& rows)
     list->setRedraw(false);
     list->appendRows(std::move(rows));
     list->setRedraw(true);
+}
+
+void CataloguePage::HighlightGradeRows()
+{
+    ReportListView* list = ui->ListView1;
+    ClearRowColors(list);
+    const int military = list->findRow(0, kGradeColumn, QStringLiteral("军"));
+    const int special = list->findRow(0, kGradeColumn, QStringLiteral("七"));
+    SetRowColor(window(), list, military, kMarkText, kMilitaryBack);
+    SetRowColor(window(), list, special, kMarkText, kSpecialBack);
+}
+
+int CataloguePage::selectedRow() const
+{
+    const int row = ui->ListView1->currentRow();
+    return row >= 0 && ui->ListView1->isRowSelected(row) ? row : -1;
+}
+
+bool CataloguePage::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool click = event->type() == QEvent::MouseButtonRelease;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if (watched == ui->ListView1->viewport() && (click || doubleClick) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // The view selects on the press, so the row under a click is selected by now.
+        if (click)
+            ShowCaseSize();
+        else
+            OpenCaseDrawing();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CataloguePage::ShowCaseSize()
+{
+    QLabel* status = m_shell.statusLine();
+    QPalette red = status->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    status->setPalette(red);
+
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const ReportListView* list = ui->ListView1;
+    if (const auto text = caseSizeStatus(list->cellText(row, 1), list->cellText(row, 4)))
+        status->setText(*text);
+}
+
+void CataloguePage::OpenCaseDrawing()
+{
+    const int row = selectedRow();
+    const QString model = ui->ListView1->cellText(row, 1);
+    QString& path = processState().CaseDrawingPath;
+    path = runPath(QStringLiteral("\\images\\") + model + QStringLiteral(".jpg"));
+    if (model.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        ShowMessage(QStringLiteral("Sorry!!"),
+                    QStringLiteral("正在完善当前元件图例，请参阅其它同型号图例！"), InformationIcon,
+                    ConfirmOnly, 390);
+        return;
+    }
+
+    // One viewer at a time: an open one is re-titled and refilled.
+    if (!CaseDrawingWindow::find())
+        (new CaseDrawingWindow(window()))->show();
+    CaseDrawingWindow* viewer = CaseDrawingWindow::find();
+    if (!viewer)
+        return;
+    viewer->setWindowTitle(model + QLatin1Char(' ') + ui->ListView1->cellText(row, 4) +
+                           QStringLiteral("号壳具体尺寸  －  Teslune"));
+    FillCaseDrawing(*viewer);
+}
+
+void CataloguePage::FillCaseDrawing(CaseDrawingWindow& viewer)
+{
+    viewer.showMaximized();
+
+    QByteArray picture;
+    QFile file(processState().CaseDrawingPath);
+    if (file.open(QIODevice::ReadOnly))
+        picture = file.readAll();
+    file.close();
+    viewer.picture()->setPicture(QPixmap::fromImage(decodePicture(picture)));
+
+    const int row = selectedRow();
+    const QString model = ui->ListView1->cellText(row, 1);
+    const QString caseCode = ui->ListView1->cellText(row, 4);
+    ReportListView* dimensions = viewer.dimensionList();
+
+    m_shell.waitForCatalogue();
+    std::unique_lock user(m_db, std::try_to_lock);
+    int n = -1;
+    if (user) {
+        m_db.OpenQuery(QStringLiteral("select * from sizes where model = ? and sizes = ?"),
+                       {DbParam::text(model), DbParam::text(caseCode)});
+        m_db.MoveFirst();
+        n = m_db.RecordCount();
+    }
+    dimensions->deleteAllRows();
+    if (n <= 0) {
+        dimensions->appendRows(
+            {{QStringLiteral("暂时没有详细数据"), QStringLiteral("可参考军品级参数"), QString()}});
+        return;
+    }
+    std::vector<QStringList> rows;
+    QString name;
+    double value = 0, tolerance = 0;
+    for (int i = 1; i <= n; ++i) {
+        m_db.ReadText("itemName", name);
+        m_db.ReadReal("itemValue", value);
+        m_db.ReadReal("errorRange", tolerance);
+        rows.push_back({name, formatReal(value), formatReal(tolerance)});
+        m_db.MoveNext();
+    }
+    // The result stays open; the next query replaces it.
+    dimensions->appendRows(std::move(rows));
+}
+
+void CataloguePage::OpenEditRecord()
+{
+    const int row = selectedRow();
+    auto& product = processState().SelectedProduct;
+    for (int slot = 1; slot <= 9; ++slot)
+        product[size_t(slot)] = row >= 0 ? ui->ListView1->cellText(row, slot - 1) : QString();
+
+    if (m_shell.currentPage() != Page::Catalogue) {
+        ShowMessage(QStringLiteral("Sorry!!"), QStringLiteral("修改电容器请切换至“电容速查”栏！"),
+                    ErrorIcon, ConfirmOnly);
+        return;
+    }
+    if (product[9].isEmpty()) {
+        ShowMessage(QStringLiteral("修改错误"),
+                    QStringLiteral("修改数据前，请先从列表中选中要修改的条目。"), ErrorIcon,
+                    ConfirmOnly, 380);
+        return;
+    }
+    m_shell.waitForCatalogue();
+    EditRecordWindow editor(m_db, window());
+    runRecordWindow(editor);
+    // The window is closing: show the change, if the last save made one.
+    if (editor.lastSaveSucceeded())
+        SearchCatalogue();
+}
+
+void CataloguePage::OpenAddRecord()
+{
+    if (m_shell.currentPage() != Page::Catalogue) {
+        ShowMessage(QStringLiteral("Sorry!!"), QStringLiteral("添加电容器请切换至“电容速查”栏！"),
+                    ErrorIcon, ConfirmOnly);
+        return;
+    }
+    m_shell.waitForCatalogue();
+    AddRecordWindow adder(m_db, window());
+    connect(&adder, &AddRecordWindow::addTried, this, &CataloguePage::FillFilterLists);
+    runRecordWindow(adder);
+}
+
+void CataloguePage::DeleteSelectedRecord()
+{
+    const int row = selectedRow();
+    QString& productId = processState().SelectedProduct[9];
+    productId = ui->ListView1->cellText(row, 8);
+    if (productId.isEmpty())
+        return;
+    if (ShowMessage(QStringLiteral("警告"),
+                    QStringLiteral("数据将永久性删除并且不可恢复，确认要删除吗？"), QuestionIcon,
+                    ConfirmAndCancel, 390) != 1)
+        return;
+
+    m_shell.waitForCatalogue();
+    bool deleted = false;
+    {
+        std::unique_lock user(m_db, std::try_to_lock);
+        if (user)
+            deleted =
+                m_db.ExecuteStatement(QStringLiteral("delete from products where productId = ?"),
+                                      {DbParam::integerFromText(productId)});
+    }
+    if (!deleted) {
+        m_shell.statusLine()->setText(QStringLiteral(" 删除数据失败"));
+        return;
+    }
+    // With fewer than two filters there is no search to run; the list must
+    // still not offer the deleted product.
+    if (!runSearch())
+        dropListedRow(row);
+    m_shell.statusLine()->setText(QStringLiteral(" 删除数据成功"));
+}
+
+void CataloguePage::dropListedRow(int row)
+{
+    ReportListView* list = ui->ListView1;
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(list->rowCount()));
+    for (int r = 0; r < list->rowCount(); ++r) {
+        if (r == row)
+            continue;
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->cellText(r, c);
+        rows.push_back(std::move(cells));
+    }
+    showResultRows(std::move(rows));
+    // Marks are row numbers: they move up with the rows below the dropped one.
+    if (ClearRowColors(list))
+        HighlightGradeRows();
+}
+
+PricedRow CataloguePage::selectedPricedRow() const
+{
+    const int row = selectedRow();
+    const ReportListView* list = ui->ListView1;
+    return {list->cellText(row, 1), list->cellText(row, 2), list->cellText(row, 3),
+            list->cellText(row, 4), list->cellText(row, 6), list->cellText(row, 7)};
+}
+
+void CataloguePage::ShowPreTaxPrice()
+{
+    const PricedRow row = selectedPricedRow();
+    const float price = preTaxPrice(row.price);
+    if (isNoPrice(price)) {
+        ShowMessage(kNoPriceTitle, kNoPriceText, InformationIcon, ConfirmOnly, 270);
+        return;
+    }
+    ShowMessage(QStringLiteral("税前价格"), preTaxPriceText(row, price), InformationIcon,
+                ConfirmOnly, 300, 170);
+}
+
+void CataloguePage::ShowMaxPrice()
+{
+    const PricedRow row = selectedPricedRow();
+    const float price = maxPrice(row.price);
+    if (row.grade != QStringLiteral("军品级")) {
+        ShowMessage(QStringLiteral("注意："), QStringLiteral("最高限价仅对军品级元件有效！"),
+                    InformationIcon, ConfirmOnly, 290);
+        return;
+    }
+    if (isNoPrice(price)) {
+        ShowMessage(kNoPriceTitle, kNoPriceText, InformationIcon, ConfirmOnly, 280);
+        return;
+    }
+    ShowMessage(QStringLiteral("最高限价仅限军品"), maxPriceText(row, price), InformationIcon,
+                ConfirmOnly, 300, 170);
+}
+
+void CataloguePage::CopyPrice()
+{
+    const PricedRow row = selectedPricedRow();
+    if (isNoPrice(parseReal(row.price))) {
+        ShowMessage(kNoPriceTitle, kNoPriceText, InformationIcon, ConfirmOnly, 270);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(row.price); // as shown, not reformatted
+}
+
+void CataloguePage::CopyModel()
+{
+    QGuiApplication::clipboard()->setText(modelCopyText(selectedPricedRow()));
+}
+
+void CataloguePage::CopyFormatted()
+{
+    QGuiApplication::clipboard()->setText(formattedCopyText(selectedPricedRow()));
+}
+
+void CataloguePage::OrderFromRow()
+{
+    emit orderRequested(orderModelText(selectedPricedRow()));
 }

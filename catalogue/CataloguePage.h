@@ -8,14 +8,17 @@
 #include <vector>
 
 class CatalogueDb;
+class CaseDrawingWindow;
 class QMenu;
 class Shell;
 class ReportListView;
+struct PricedRow;
 namespace Ui {
 class CataloguePage;
 }
 
-// Page 0: the three filter lists, the search and the result list.
+// Page 0: the three filter lists, the search and the result list with its
+// tools: grade colours, case sizes and drawings, record maintenance and prices.
 class CataloguePage : public QWidget
 {
     Q_OBJECT
@@ -37,11 +40,43 @@ public:
     // The showing half: replaces the list's rows, drawn once.
     void showResultRows(std::vector<QStringList>&& rows);
 
+    // Marks the first row of each of two grades in colours of their own.
+    void HighlightGradeRows();
+
+    // A click on the result list shows the case's size; a double-click its drawing.
+    void ShowCaseSize();
+    void OpenCaseDrawing();
+    void FillCaseDrawing(CaseDrawingWindow& viewer);
+
+    // Record maintenance: the command buttons and the "del" menu.
+    void OpenEditRecord();
+    void OpenAddRecord();
+    void DeleteSelectedRecord();
+
+    // Price tools and copies of the selected row ("del" menu).
+    void ShowPreTaxPrice();
+    void ShowMaxPrice();
+    void CopyPrice();
+    void CopyModel();
+    void CopyFormatted();
+    void OrderFromRow();
+
     ReportListView* resultList() const;
     void focusCapacityFilter();
 
+signals:
+    // "在线订购": the order form takes this text as its product model and opens.
+    void orderRequested(const QString& productModel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildResultMenu();
+    bool runSearch();        // false when fewer than two filters are filled
+    int selectedRow() const; // -1 when none
+    PricedRow selectedPricedRow() const;
+    void dropListedRow(int row);
 
     std::unique_ptr<Ui::CataloguePage> ui;
     Shell& m_shell;

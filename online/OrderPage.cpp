@@ -60,6 +60,11 @@ void OrderPage::OpenOrderPage()
     FetchCaptcha();
 }
 
+void OrderPage::setProductModel(const QString& text)
+{
+    ui->EditBox12->setText(text);
+}
+
 void OrderPage::FetchCaptcha()
 {
     const QByteArray picture = HttpRequest(serverAddress("/Inc/CheckCode/CheckCode.Asp"));

@@ -25,6 +25,8 @@ public:
     // profile and the captcha are loaded after.
     void resetOrderType();
     void OpenOrderPage();
+    // The product model field (EditBox12), as an order from the catalogue fills it.
+    void setProductModel(const QString& text);
 
     void FetchCaptcha();
     void SubmitOrder();

@@ -4,7 +4,16 @@ class CatalogueDb;
 class QLabel;
 
 // The main window's pages, in the order of the navigation column (d1 to d7).
-enum class Page { Catalogue, Derating, Power, Guide, History, Order, About };
+enum class Page
+{
+    Catalogue,
+    Derating,
+    Power,
+    Guide,
+    History,
+    Order,
+    About
+};
 inline constexpr int kPageCount = 7;
 
 // What the main window offers the pages, so that they never include it.
@@ -19,6 +28,8 @@ public:
     // What the page's navigation entry does: ShowPage with the page's own
     // loading around it (the order form's reset, the history list).
     virtual void navigate(Page page) = 0;
+    // The page tab1 shows now.
+    virtual Page currentPage() const = 0;
     virtual CatalogueDb& catalogue() = 0;
     // Returns once the start-up fill has released the catalogue, with the
     // window kept responsive meanwhile; at once when no fill runs.

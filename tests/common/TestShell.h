@@ -18,11 +18,13 @@ public:
     QLabel* statusLine() override { return &m_statusLine; }
     void ShowPage(Page page) override { shownPages.push_back(page); }
     void navigate(Page page) override { navigatedPages.push_back(page); }
+    Page currentPage() const override { return current; }
     CatalogueDb& catalogue() override { return m_db; }
     void waitForCatalogue() override { ++catalogueWaits; }
 
     std::vector<Page> shownPages;
     std::vector<Page> navigatedPages;
+    Page current = Page::Catalogue; // what currentPage() answers
     int catalogueWaits = 0;
 
 private:

@@ -1,0 +1,82 @@
+#include "AddRecordWindow.h"
+
+#include "CatalogueDb.h"
+#include "RecordWindow.h"
+#include "ShowMessage.h"
+#include "ui_AddRecordWindow.h"
+
+#include <mutex>
+
+AddRecordWindow::AddRecordWindow(CatalogueDb& db, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::AddRecordWindow>()), m_db(db)
+{
+    ui->setupUi(this);
+    skinRecordWindow(*this, QStringLiteral("添 加"));
+    connect(ui->picbtnn, &QAbstractButton::clicked, this, &AddRecordWindow::AddRecord);
+    InitAddRecord();
+}
+
+AddRecordWindow::~AddRecordWindow() = default;
+
+void AddRecordWindow::InitAddRecord()
+{
+    ui->combox1->setFocus();
+    std::unique_lock user(m_db, std::try_to_lock);
+    if (user)
+        FillRecordLists(m_db, ui->combox1, ui->combox2, ui->combox3);
+}
+
+void AddRecordWindow::AddRecord()
+{
+    // The fields in the order they are checked, each with its message and the
+    // message's width. Blanks count as filled.
+    struct RequiredField
+    {
+        QString text;
+        QString message;
+        int width;
+    };
+    const RequiredField required[] = {
+        {ui->combox1->currentText(), QStringLiteral("请选择‘介质类型’！"), 250},
+        {ui->combox2->currentText(), QStringLiteral("请选择‘电容型号’！"), 250},
+        {ui->editbox3->text(), QStringLiteral("请输入‘电容容量’！"), 250},
+        {ui->editbox4->text(), QStringLiteral("请输入‘额定耐压’！"), 250},
+        {ui->editbox5->text(), QStringLiteral("请输入‘壳号’！"), 220},
+        {ui->editbox6->text(), QStringLiteral("请输入‘ESR’！"), 210},
+        {ui->combox3->currentText(), QStringLiteral("请选择‘电容等级’！"), 250},
+    };
+    for (const RequiredField& field : required) {
+        if (field.text.isEmpty()) {
+            ShowMessage(QStringLiteral("录入错误"), field.message, ErrorIcon, ConfirmOnly,
+                        field.width);
+            return;
+        }
+    }
+    if (ui->editbox8->text().isEmpty())
+        ui->editbox8->setText(QStringLiteral("0"));
+
+    bool added = false;
+    {
+        std::unique_lock user(m_db, std::try_to_lock);
+        if (user) {
+            // An empty table has no largest id: the first product gets 1.
+            int largest = 0;
+            m_db.OpenQuery(QStringLiteral("select max(productId)  from products"));
+            m_db.ReadInteger(0, largest);
+            m_db.CloseQuery();
+            added = m_db.ExecuteStatement(
+                QStringLiteral("insert into products (productId, class, model, capacity, "
+                               "voltage, sizes, esr, rank, price) values (?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?)"),
+                {DbParam::integer(qint64(largest) + 1), DbParam::text(ui->combox1->currentText()),
+                 DbParam::text(ui->combox2->currentText()),
+                 DbParam::realFromText(ui->editbox3->text()),
+                 DbParam::realFromText(ui->editbox4->text()), DbParam::text(ui->editbox5->text()),
+                 DbParam::realFromText(ui->editbox6->text()),
+                 DbParam::text(ui->combox3->currentText()),
+                 DbParam::realFromText(ui->editbox8->text())});
+        }
+    }
+    ui->lab10->setText(added ? QStringLiteral("添加型号成功！") : QStringLiteral("添加型号失败！"));
+    emit addTried();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class CatalogueDb;
+namespace Ui {
+class AddRecordWindow;
+}
+
+// "添加型号": adds products one after another; the fields stay as they are
+// after each add, ready for the next.
+class AddRecordWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AddRecordWindow(CatalogueDb& db, QWidget* parent = nullptr);
+    ~AddRecordWindow() override;
+
+    void InitAddRecord();
+    void AddRecord();
+
+signals:
+    // After every add that got past the checks, whether or not it was stored,
+    // so that the main window's filter lists can take in a new value.
+    void addTried();
+
+private:
+    std::unique_ptr<Ui::AddRecordWindow> ui;
+    CatalogueDb& m_db;
+};

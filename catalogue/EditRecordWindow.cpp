@@ -1,0 +1,79 @@
+#include "EditRecordWindow.h"
+
+#include "CatalogueDb.h"
+#include "ProcessState.h"
+#include "RecordWindow.h"
+#include "ui_EditRecordWindow.h"
+
+#include <mutex>
+
+namespace {
+const QString kSaved = QStringLiteral("数据更新成功!");
+const QString kNotSaved = QStringLiteral("数据更新失败!");
+} // namespace
+
+EditRecordWindow::EditRecordWindow(CatalogueDb& db, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::EditRecordWindow>()), m_db(db)
+{
+    ui->setupUi(this);
+    skinRecordWindow(*this, QStringLiteral("保 存"));
+    connect(ui->picbtnn, &QAbstractButton::clicked, this, &EditRecordWindow::SaveEditedRecord);
+    connect(ui->editbox8, &QLineEdit::returnPressed, this, [this] {
+        SaveEditedRecord();
+        close();
+    });
+    InitEditRecord();
+}
+
+EditRecordWindow::~EditRecordWindow() = default;
+
+void EditRecordWindow::InitEditRecord()
+{
+    ui->picbtn1->setEnabled(false);
+    ui->picbtn2->setEnabled(false);
+
+    const auto& product = processState().SelectedProduct;
+    ui->combox1->setEditText(product[1]);
+    ui->combox2->setEditText(product[2]);
+    ui->editbox3->setText(product[3]);
+    ui->editbox4->setText(product[4]);
+    ui->editbox5->setText(product[5]);
+    ui->editbox6->setText(product[6]);
+    ui->combox3->setEditText(product[7]);
+    ui->editbox8->setText(product[8]);
+    ui->labID->setText(product[9]);
+
+    // Typing replaces a short price.
+    ui->editbox8->setFocus();
+    ui->editbox8->setSelection(0, 10);
+
+    std::unique_lock user(m_db, std::try_to_lock);
+    if (user)
+        FillRecordLists(m_db, ui->combox1, ui->combox2, ui->combox3);
+}
+
+void EditRecordWindow::SaveEditedRecord()
+{
+    if (ui->editbox8->text().isEmpty())
+        ui->editbox8->setText(QStringLiteral("0"));
+
+    bool saved = false;
+    std::unique_lock user(m_db, std::try_to_lock);
+    if (user) {
+        saved = m_db.ExecuteStatement(
+            QStringLiteral("update products set class = ?, model = ?, capacity = ?, voltage = ?, "
+                           "esr = ?, sizes = ?, rank = ?, price = ? where productId = ?"),
+            {DbParam::text(ui->combox1->currentText()), DbParam::text(ui->combox2->currentText()),
+             DbParam::realFromText(ui->editbox3->text()),
+             DbParam::realFromText(ui->editbox4->text()),
+             DbParam::realFromText(ui->editbox6->text()), DbParam::text(ui->editbox5->text()),
+             DbParam::text(ui->combox3->currentText()), DbParam::realFromText(ui->editbox8->text()),
+             DbParam::integerFromText(ui->labID->text())});
+    }
+    ui->lab10->setText(saved ? kSaved : kNotSaved);
+}
+
+bool EditRecordWindow::lastSaveSucceeded() const
+{
+    return ui->lab10->text() == kSaved;
+}

@@ -1,0 +1,186 @@
+#include "RecordWindow.h"
+
+#include "CatalogueDb.h"
+#include "PictureButton.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+
+const QColor kBackground(237, 242, 245);
+const QColor kBorder(0x1F, 0x3F, 0x6E);
+const QColor kTitle(0x1F, 0x3F, 0x6E);
+const QColor kButtonBorder(0x7F, 0x9D, 0xB9);
+const QColor kButtonFocus(0x2C, 0x5A, 0x94);
+const QColor kButtonText(0x33, 0x33, 0x33);
+
+RecordWindowRunner& runner()
+{
+    static RecordWindowRunner instance;
+    return instance;
+}
+
+enum class Look
+{
+    Normal,
+    PointedAt,
+    Pressed
+};
+
+// The face of the 67x27 action button, in the look of the search button.
+QPixmap actionButtonFace(const QString& caption, Look look, const QFont& font)
+{
+    const QSize size(67, 27);
+    QPixmap picture(size);
+    picture.fill(kBackground);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QLinearGradient fill(0, 0, 0, size.height());
+    switch (look) {
+    case Look::Normal:
+        fill.setColorAt(0, QColor(0xFA, 0xFC, 0xFE));
+        fill.setColorAt(0.5, QColor(0xE6, 0xEE, 0xF6));
+        fill.setColorAt(1, QColor(0xCF, 0xDD, 0xEB));
+        break;
+    case Look::PointedAt:
+        fill.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+        fill.setColorAt(0.5, QColor(0xEE, 0xF4, 0xFB));
+        fill.setColorAt(1, QColor(0xD9, 0xE6, 0xF3));
+        break;
+    case Look::Pressed:
+        fill.setColorAt(0, QColor(0xC6, 0xD6, 0xE8));
+        fill.setColorAt(1, QColor(0xDE, 0xE8, 0xF3));
+        break;
+    }
+    const QRectF outer = QRectF(picture.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(look == Look::Normal ? kButtonBorder : kButtonFocus, 1.0));
+    p.setBrush(fill);
+    p.drawRoundedRect(outer, 2.5, 2.5);
+
+    QFont captionFont = font;
+    captionFont.setPixelSize(13);
+    p.setFont(captionFont);
+    p.setPen(kButtonText);
+    const int shift = look == Look::Pressed ? 1 : 0;
+    p.drawText(picture.rect().translated(shift, shift), Qt::AlignCenter, caption);
+    return picture;
+}
+
+void setButtonPictures(PictureButton* button, const QString& name)
+{
+    button->setPictureFiles(QStringLiteral(":/main/%1-normal.png").arg(name),
+                            QStringLiteral(":/main/%1-hover.png").arg(name),
+                            QStringLiteral(":/main/%1-pressed.png").arg(name));
+}
+
+// Esc would close a dialog; a record window closes only by its close button
+// (and the edit window also by Enter in its price box).
+class KeepOpenOnEscape : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void skinRecordWindow(QDialog& window, const QString& actionCaption)
+{
+    window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window.move(50, 50);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, kBackground);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.installEventFilter(new KeepOpenOnEscape(&window));
+
+    for (const char* strip : {"lab11", "lab12", "lab13", "lab14"}) {
+        auto* label = window.findChild<QLabel*>(QLatin1String(strip));
+        label->setAutoFillBackground(true);
+        QPalette stripColors = label->palette();
+        stripColors.setColor(QPalette::Window, kBorder);
+        label->setPalette(stripColors);
+    }
+    auto* title = window.findChild<QLabel*>(QStringLiteral("lab15"));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    QPalette titleColors = title->palette();
+    titleColors.setColor(QPalette::WindowText, kTitle);
+    title->setPalette(titleColors);
+
+    setButtonPictures(window.findChild<PictureButton*>(QStringLiteral("picbtn1")),
+                      QStringLiteral("minimise"));
+    setButtonPictures(window.findChild<PictureButton*>(QStringLiteral("picbtn2")),
+                      QStringLiteral("restore"));
+    auto* close = window.findChild<PictureButton*>(QStringLiteral("picbtn3"));
+    setButtonPictures(close, QStringLiteral("close"));
+    QObject::connect(close, &QAbstractButton::clicked, &window, &QWidget::close);
+
+    auto* action = window.findChild<PictureButton*>(QStringLiteral("picbtnn"));
+    action->setPictures(actionButtonFace(actionCaption, Look::Normal, window.font()),
+                        actionButtonFace(actionCaption, Look::PointedAt, window.font()),
+                        actionButtonFace(actionCaption, Look::Pressed, window.font()));
+
+    for (QComboBox* box : window.findChildren<QComboBox*>())
+        box->setCompleter(nullptr); // the record takes the text as typed
+}
+
+void FillRecordLists(CatalogueDb& db, QComboBox* klass, QComboBox* model, QComboBox* rank)
+{
+    struct ListQuery
+    {
+        QComboBox* box;
+        const char* select;
+        const char* field;
+    };
+    const ListQuery queries[] = {
+        {klass, "select distinct class from products", "class"},
+        {model, "select distinct model from products order by model", "model"},
+        {rank, "select distinct rank from products", "rank"},
+    };
+    for (const ListQuery& query : queries) {
+        const QString typed = query.box->currentText();
+        db.OpenQuery(QLatin1String(query.select));
+        db.MoveFirst();
+        const int n = db.RecordCount();
+        QString value;
+        for (int i = 1; i <= n; ++i) {
+            db.ReadText(query.field, value);
+            query.box->addItem(value);
+            db.MoveNext();
+        }
+        // Adding the first item would have made it the box's text.
+        query.box->setCurrentIndex(-1);
+        query.box->setEditText(typed);
+    }
+    db.CloseQuery();
+}
+
+void setRecordWindowRunner(RecordWindowRunner newRunner)
+{
+    runner() = std::move(newRunner);
+}
+
+void runRecordWindow(QDialog& window)
+{
+    if (runner())
+        runner()(window);
+    else
+        window.exec();
+}

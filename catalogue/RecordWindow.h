@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+class CatalogueDb;
+class QComboBox;
+class QDialog;
+class QString;
+
+// What the two record windows share: their skin, their drop-down lists, and
+// how they are run.
+
+// Colours, title and border strips, the three title buttons (only the
+// rightmost, picbtn3, acts: it closes the window) and the action button
+// picbtnn with its caption. Esc does not close a record window.
+void skinRecordWindow(QDialog& window, const QString& actionCaption);
+
+// The class, model and grade lists, one item per record in the order the
+// catalogue returns them. Each box keeps the text it had.
+void FillRecordLists(CatalogueDb& db, QComboBox* klass, QComboBox* model, QComboBox* rank);
+
+// Runs a record window modally; returns once it has closed. Tests put in
+// their own runner to drive the window.
+using RecordWindowRunner = std::function<void(QDialog& window)>;
+void setRecordWindowRunner(RecordWindowRunner runner);
+void runRecordWindow(QDialog& window);
