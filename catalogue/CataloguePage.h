@@ -73,7 +73,7 @@ protected:
 
 private:
     void buildResultMenu();
-    bool runSearch();        // false when fewer than two filters are filled
+    bool runSearch(); // false when it did not run: fewer than two filters, or the catalogue busy
     int selectedRow() const; // -1 when none
     PricedRow selectedPricedRow() const;
     void dropListedRow(int row);

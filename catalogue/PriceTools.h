@@ -13,18 +13,21 @@ struct PricedRow
     QString price;
 };
 
-// Prices are worked in single precision, as they were always quoted:
-// the price less 9 % tax, and the ceiling of 66.7 % over it for military parts.
+// Both take the price as a single-precision number and keep the result in
+// single precision: the price less 9 % tax, and the price plus 66.7 %, the
+// ceiling for military parts.
 float preTaxPrice(const QString& priceText);
 float maxPrice(const QString& priceText);
-// No price at all: the row is quoted on request.
+// A price this close to zero means the row has no price.
 bool isNoPrice(double price);
 
-// Two decimals, halves away from zero; a hair above the binary value so that
-// 18.2 stored as 18.1999... still gives 18.2.
+// Two decimals, halves away from zero. The cents are nudged up by 1e-12
+// before they are split, so that a half that lands a rounding error short
+// still rounds up.
 double roundToCents(double value);
 
-// The one-line descriptions; each reads exactly as customers have been sent them.
+// The one-line descriptions of a row. They differ in small ways (UF or μF,
+// a blank before 号壳 or none) and each is kept exactly as it is.
 QString modelCopyText(const PricedRow& row);     // "复制型号"
 QString formattedCopyText(const PricedRow& row); // "格式复制"
 QString orderModelText(const PricedRow& row);    // "在线订购", the order form's model field

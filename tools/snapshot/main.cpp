@@ -4,11 +4,15 @@
 // The run directory (default: the program's, beside this tool's build) must
 // hold the catalogue db/vornix.dat.
 
+#include "CaseDrawingWindow.h"
 #include "CatalogueDb.h"
+#include "CataloguePage.h"
 #include "MainWindow.h"
 #include "MessageWindow.h"
 #include "ProcessState.h"
 #include "ProgramLook.h"
+#include "RecordWindow.h"
+#include "ReportListView.h"
 #include "RunDirectory.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
@@ -85,6 +89,43 @@ void showReferenceAnswers(QWidget& window, Page page)
     }
 }
 
+// A search with its marked grade rows, the case drawing of a row and that
+// row's edit window.
+bool shootCatalogueTools(MainWindow& window, const QDir& out)
+{
+    window.navigate(Page::Catalogue);
+    window.findChild<QComboBox*>(QStringLiteral("combox1"))->setEditText(QStringLiteral("片式"));
+    window.findChild<QComboBox*>(QStringLiteral("combox3"))->setEditText(QStringLiteral("10"));
+    window.findChild<QComboBox*>(QStringLiteral("combox2"))->setEditText(QStringLiteral("16"));
+    CataloguePage* catalogue = window.cataloguePage();
+    catalogue->SearchCatalogue();
+    ReportListView* list = catalogue->resultList();
+    const int row = list->findRow(0, 1, QStringLiteral("CAK45"));
+    list->setCurrentRow(row < 0 ? 0 : row);
+    catalogue->ShowCaseSize();
+    bool ok = save(window, out, QStringLiteral("main-catalogue-grades"));
+
+    catalogue->OpenCaseDrawing();
+    if (CaseDrawingWindow* viewer = CaseDrawingWindow::find()) {
+        // The offscreen screen is square; a wide window shows the drawing as drawn.
+        viewer->showNormal();
+        viewer->resize(1100, 700);
+        ok = save(*viewer, out, QStringLiteral("case-drawing")) && ok;
+        viewer->close();
+    } else {
+        ok = false;
+    }
+
+    setRecordWindowRunner([&ok, &out](QDialog& editor) {
+        editor.show();
+        ok = save(editor, out, QStringLiteral("record-edit")) && ok;
+        editor.close();
+    });
+    catalogue->OpenEditRecord();
+    setRecordWindowRunner({});
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -138,5 +179,6 @@ int main(int argc, char* argv[])
     ok = shootMessage(out, QStringLiteral("message-question"), QStringLiteral("警告"),
                       QStringLiteral("数据将永久性删除并且不可恢复，确认要删除吗？"), 2, 2, 390) &&
          ok;
+    ok = shootCatalogueTools(window, out) && ok;
     return ok ? 0 : 1;
 }
