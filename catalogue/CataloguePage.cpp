@@ -386,8 +386,8 @@ void CataloguePage::OpenEditRecord()
     EditRecordWindow editor(m_db, window());
     runRecordWindow(editor);
     // The window is closing: show the change, if the last save made one.
-    if (editor.lastSaveSucceeded())
-        SearchCatalogue();
+    if (editor.lastSaveSucceeded() && !runSearch())
+        relistRow(row);
 }
 
 void CataloguePage::OpenAddRecord()
@@ -431,25 +431,38 @@ void CataloguePage::DeleteSelectedRecord()
     // With fewer than two filters there is no search to run; the list must
     // still not offer the deleted product.
     if (!runSearch())
-        dropListedRow(row);
+        relistRow(row);
     m_shell.statusLine()->setText(QStringLiteral(" 删除数据成功"));
 }
 
-void CataloguePage::dropListedRow(int row)
+void CataloguePage::relistRow(int row)
 {
     ReportListView* list = ui->ListView1;
+    std::vector<QStringList> current;
+    {
+        std::unique_lock user(m_db, std::try_to_lock);
+        if (!user)
+            return;
+        m_db.OpenQuery(QStringLiteral("select * from products where productId = ?"),
+                       {DbParam::integerFromText(list->cellText(row, 8))});
+        current = readResultRows(m_db);
+    }
     std::vector<QStringList> rows;
     rows.reserve(size_t(list->rowCount()));
     for (int r = 0; r < list->rowCount(); ++r) {
-        if (r == row)
+        if (r == row) {
+            if (!current.empty())
+                rows.push_back(current.front());
             continue;
+        }
         QStringList cells;
         for (int c = 0; c < list->columnCount(); ++c)
             cells << list->cellText(r, c);
         rows.push_back(std::move(cells));
     }
     showResultRows(std::move(rows));
-    // Marks are row numbers: they move up with the rows below the dropped one.
+    list->setCurrentRow(current.empty() ? -1 : row);
+    // Marks are row numbers: after a dropped row they move up with the rows below.
     if (ClearRowColors(list))
         HighlightGradeRows();
 }

@@ -76,7 +76,9 @@ private:
     bool runSearch(); // false when it did not run: fewer than two filters, or the catalogue busy
     int selectedRow() const; // -1 when none
     PricedRow selectedPricedRow() const;
-    void dropListedRow(int row);
+    // With fewer than two filters no search follows a change: the changed row
+    // is read again from the catalogue, or dropped when it is gone.
+    void relistRow(int row);
 
     std::unique_ptr<Ui::CataloguePage> ui;
     Shell& m_shell;

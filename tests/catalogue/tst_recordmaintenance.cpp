@@ -50,6 +50,7 @@ private slots:
     void saveStoresTheRowAndRefreshesOnClose();
     void enterInThePriceSavesAndCloses();
     void failedSaveAfterSuccessDoesNotRefresh();
+    void saveWithoutSearchRelistsTheRow();
     void escapeDoesNotClose();
     void addChecks_data();
     void addChecks();
@@ -113,6 +114,7 @@ void TestRecordMaintenance::init()
     m_drive = nullptr;
     m_windowsOpened = 0;
     processState().SelectedProduct = {};
+    processState().rowColorRegistry = RowColorRegistry();
 }
 
 void TestRecordMaintenance::cleanup()
@@ -346,6 +348,28 @@ void TestRecordMaintenance::failedSaveAfterSuccessDoesNotRefresh()
     QCOMPARE(m_page->resultList()->cellText(rowOf("5"), 7), QStringLiteral("0.8"));
 }
 
+void TestRecordMaintenance::saveWithoutSearchRelistsTheRow()
+{
+    // The start-up list: only the class filter is filled, so no search follows the save.
+    m_page->showResultRows({{"片式", "CAK45", "4.7", "16", "B", "2.8", "军品级", "3.5", "1"},
+                            {"片式", "CAK45", "10", "16", "C", "1.9", "七专级", "4.2", "2"}});
+    m_page->resultList()->setCurrentRow(1);
+    m_shell->statusLine()->setText(QStringLiteral("before"));
+    m_drive = [](QDialog& window) {
+        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral(" 1.70"));
+        child<QLineEdit>(window, "editbox8")->setText(QStringLiteral("4.5"));
+        child<PictureButton>(window, "picbtnn")->click();
+        window.close();
+    };
+    m_page->OpenEditRecord();
+    const ReportListView* list = m_page->resultList();
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->cellText(1, 5), QStringLiteral("1.7")); // as the catalogue holds it
+    QCOMPARE(list->cellText(1, 7), QStringLiteral("4.5"));
+    QCOMPARE(list->cellText(0, 7), QStringLiteral("3.5"));
+    QCOMPARE(m_shell->statusLine()->text(), QStringLiteral("before"));
+}
+
 void TestRecordMaintenance::escapeDoesNotClose()
 {
     searchChipsOf("4.7");
@@ -561,6 +585,18 @@ void TestRecordMaintenance::deleteWithoutSearchDropsTheRow()
     QVERIFY(!stored(1).found);
     QCOMPARE(listedIds(), QStringList({"2"}));
     QCOMPARE(m_shell->statusLine()->text(), QStringLiteral(" 删除数据成功"));
+
+    // A marked list keeps its marks on the same products.
+    searchChipsOf("4.7");
+    QCOMPARE(listedIds(), QStringList({"5", "4", "3"}));
+    QVERIFY(runSql(m_path, "UPDATE products SET rank = '军品级' WHERE productId = 3"));
+    searchChipsOf("4.7");
+    QCOMPARE(processState().rowColorRegistry.rows[0], QStringLiteral("2|-1"));
+    m_page->findChild<QComboBox*>("combox3")->clearEditText();
+    m_page->resultList()->setCurrentRow(0);
+    menuItem(QStringLiteral("删除数据"))->trigger();
+    QCOMPARE(listedIds(), QStringList({"4", "3"}));
+    QCOMPARE(processState().rowColorRegistry.rows[0], QStringLiteral("1|-1"));
 }
 
 void TestRecordMaintenance::deleteWhileTheCatalogueIsBusy()
