@@ -308,6 +308,9 @@ void CataloguePage::OpenCaseDrawing()
         return;
     }
 
+    // Before the viewer opens: the wait keeps the window responsive, and the
+    // viewer could be closed meanwhile.
+    m_shell.waitForCatalogue();
     // One viewer at a time: an open one is re-titled and refilled.
     if (!CaseDrawingWindow::find())
         (new CaseDrawingWindow(window()))->show();
@@ -335,7 +338,6 @@ void CataloguePage::FillCaseDrawing(CaseDrawingWindow& viewer)
     const QString caseCode = ui->ListView1->cellText(row, 4);
     ReportListView* dimensions = viewer.dimensionList();
 
-    m_shell.waitForCatalogue();
     std::unique_lock user(m_db, std::try_to_lock);
     int n = -1;
     if (user) {
