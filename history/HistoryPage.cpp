@@ -212,6 +212,12 @@ void HistoryPage::ExportHistory()
     const ReportListView* list = ui->ListView2;
     const int rows = list->rowCount();
     const int columns = list->columnCount();
+    QLabel* status = m_shell.statusLine();
+    if (!target.xlsx && rows + 1 > XlsWriter::kMaxRows) {
+        status->setText(
+            QStringLiteral(" 导出失败：.xls 文件最多容纳 65535 条订单，请导出为 .xlsx 文件。"));
+        return;
+    }
     HistoryTable table;
     table.reserve(size_t(rows) + 1);
     QStringList titles;
@@ -230,12 +236,6 @@ void HistoryPage::ExportHistory()
         QCoreApplication::processEvents();
     }
 
-    QLabel* status = m_shell.statusLine();
-    if (!target.xlsx && qsizetype(table.size()) > XlsWriter::kMaxRows) {
-        status->setText(
-            QStringLiteral(" 导出失败：.xls 文件最多容纳 65535 条订单，请导出为 .xlsx 文件。"));
-        return;
-    }
     const bool existed = QFileInfo::exists(target.path);
     XlsWriter* writer = processState().xlsWriter.get();
     QList<int> widths;

@@ -85,6 +85,7 @@ private slots:
     void exportWritesTheList_data();
     void exportWritesTheList();
     void cancelledExportWritesNothing();
+    void oneExportAtATime();
     void failedExportKeepsThePreviousFile();
     void exportToAFolderThatIsMissing();
     void exportTooLongForXls();
@@ -435,6 +436,27 @@ void TestHistoryPage::cancelledExportWritesNothing()
     QCOMPARE(m_dialogs.size(), size_t(1));
     QVERIFY(QDir(out.path()).isEmpty());
     QCOMPARE(m_status.text(), "before");
+}
+
+void TestHistoryPage::oneExportAtATime()
+{
+    // The export processes events; an "导出" that arrives meanwhile is ignored.
+    QTemporaryDir out;
+    setSaveDialogRunner([&](SaveDialogRequest& request) {
+        m_dialogs.push_back(request);
+        if (m_dialogs.size() == 1)
+            QMetaObject::invokeMethod(m_page.get(), &HistoryPage::ExportHistory,
+                                      Qt::QueuedConnection);
+        request.fileName = out.filePath(QString("orders%1.xls").arg(m_dialogs.size()));
+        return true;
+    });
+    m_page->ExportHistory();
+    QCOMPARE(m_dialogs.size(), size_t(1));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"orders1.xls"});
+
+    // Once it has finished, the next one runs.
+    m_page->ExportHistory();
+    QCOMPARE(m_dialogs.size(), size_t(2));
 }
 
 void TestHistoryPage::failedExportKeepsThePreviousFile()
