@@ -56,10 +56,11 @@ const std::vector<OrderReplyMarker>& replyMarkers()
 
 // A value as the form carries it. The characters that would end the value or
 // change its meaning for the server ("%", "&", "+") are percent-encoded, so
-// that a company called "A&B" arrives whole; all else goes as its GBK bytes.
+// that a company called "A&B" arrives whole; all else goes as its GBK bytes,
+// and a character GBK lacks as a numeric reference, as a browser sends it.
 QByteArray formValue(const QString& text)
 {
-    QByteArray bytes = toGbk(text);
+    QByteArray bytes = toGbkWithReferences(text);
     bytes.replace('%', "%25");
     bytes.replace('&', "%26");
     bytes.replace('+', "%2B");

@@ -13,6 +13,12 @@ bool isSectionLine(const QString& line)
     return trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'));
 }
 
+bool isQuoted(const QString& value)
+{
+    return value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+           value.endsWith(QLatin1Char('"'));
+}
+
 QString sectionName(const QString& line)
 {
     const QString trimmed = line.trimmed();
@@ -29,11 +35,16 @@ void ProfileFile::load()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = fromGbk(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_lines = text.split(QLatin1Char('\n'));
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    // Split before decoding: no byte of a GBK character is a line end. A lone carriage return
+    // ends a line as well, so that no value read ever holds a line break.
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        m_lines.append({fromGbk(line), std::move(line)});
 }
 
 bool ProfileFile::save() const
@@ -41,18 +52,18 @@ bool ProfileFile::save() const
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QString text;
-    for (const QString& line : m_lines)
-        text += line + QStringLiteral("\r\n");
-    file.write(toGbk(text));
+    QByteArray bytes;
+    for (const Line& line : m_lines)
+        bytes += (line.bytes.isEmpty() ? toGbk(line.text) : line.bytes) + "\r\n";
+    file.write(bytes);
     return file.commit();
 }
 
 int ProfileFile::sectionLine(const QString& section) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (isSectionLine(m_lines[i]) &&
-            sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+        if (isSectionLine(m_lines[i].text) &&
+            sectionName(m_lines[i].text).compare(section, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -60,9 +71,10 @@ int ProfileFile::sectionLine(const QString& section) const
 
 int ProfileFile::keyLine(int section, const QString& key) const
 {
-    for (int i = section + 1; i < m_lines.size() && !isSectionLine(m_lines[i]); ++i) {
-        const int equals = int(m_lines[i].indexOf(QLatin1Char('=')));
-        if (equals > 0 && m_lines[i].left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+    for (int i = section + 1; i < m_lines.size() && !isSectionLine(m_lines[i].text); ++i) {
+        const QString& line = m_lines[i].text;
+        const int equals = int(line.indexOf(QLatin1Char('=')));
+        if (equals > 0 && line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -74,12 +86,11 @@ QString ProfileFile::value(const QString& section, const QString& key) const
     const int k = s < 0 ? -1 : keyLine(s, key);
     if (k < 0)
         return {};
-    const QString& line = m_lines[k];
+    const QString& line = m_lines[k].text;
     QString result = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (result.size() >= 2 && result.startsWith(QLatin1Char('"')) &&
-        result.endsWith(QLatin1Char('"')))
+    if (isQuoted(result))
         result = result.mid(1, result.size() - 2);
-    return result;
+    return unescapeNonGbk(result);
 }
 
 void ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
@@ -88,11 +99,14 @@ void ProfileFile::setValue(const QString& section, const QString& key, const QSt
     oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString entry = key + QLatin1Char('=') + oneLine;
+    // Quoted, the reader keeps what it would otherwise strip.
+    if (oneLine.trimmed() != oneLine || isQuoted(oneLine))
+        oneLine = QLatin1Char('"') + oneLine + QLatin1Char('"');
+    const Line entry{key + QLatin1Char('=') + escapeNonGbk(oneLine), {}};
 
     int s = sectionLine(section);
     if (s < 0) {
-        m_lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        m_lines << Line{QLatin1Char('[') + section + QLatin1Char(']'), {}} << entry;
         return;
     }
     const int k = keyLine(s, key);
@@ -102,9 +116,9 @@ void ProfileFile::setValue(const QString& section, const QString& key, const QSt
     }
     // After the section's last key, before any blank lines that end it.
     int end = s + 1;
-    while (end < m_lines.size() && !isSectionLine(m_lines[end]))
+    while (end < m_lines.size() && !isSectionLine(m_lines[end].text))
         ++end;
-    while (end > s + 1 && m_lines[end - 1].trimmed().isEmpty())
+    while (end > s + 1 && m_lines[end - 1].text.trimmed().isEmpty())
         --end;
     m_lines.insert(end, entry);
 }

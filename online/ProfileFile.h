@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 // A Windows profile file ("[section]" lines and "key=value" lines) kept in
 // GBK. Section and key names compare without regard to case; everything the
-// program does not touch (other sections, keys, comments, order) is kept as
-// it was when the file is written back.
+// program does not touch (other sections, keys, comments, order) is written
+// back byte for byte as it was read.
 class ProfileFile
 {
 public:
@@ -19,13 +20,22 @@ public:
 
     // The value, without surrounding blanks or one pair of quotes; empty when absent.
     QString value(const QString& section, const QString& key) const;
-    // Line breaks in a value become blanks: a value never breaks the file's lines.
+    // Line breaks in a value become blanks: a value never breaks the file's lines. Any other
+    // value reads back as written: it is quoted where its blanks or quotes would be lost, and
+    // characters GBK lacks are kept as numeric references (escapeNonGbk).
     void setValue(const QString& section, const QString& key, const QString& value);
 
 private:
+    struct Line
+    {
+        QString text;
+        // The bytes the line was read as; empty once the program wrote the line.
+        QByteArray bytes;
+    };
+
     int sectionLine(const QString& section) const; // -1 when absent
     int keyLine(int sectionLine, const QString& key) const;
 
     QString m_path;
-    QStringList m_lines;
+    QList<Line> m_lines;
 };
