@@ -8,8 +8,11 @@
 namespace {
 
 constexpr char UserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-// Replies here are small pages and pictures; a server that sends more is not trusted with memory.
-constexpr qsizetype MaxBodyBytes = 32 * 1024 * 1024;
+// Replies here are small pages and pictures (a few kilobytes); a server that sends more is not
+// trusted with memory, and its reply counts as none.
+constexpr qsizetype MaxBodyBytes = 8 * 1024 * 1024;
+// Header text beyond this is not kept: HttpWorker takes such long headers as none at all.
+constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 
 struct Received
 {
@@ -38,7 +41,7 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context)
     // A new status line starts a new reply (after "100 Continue"): keep only the final one.
     if (line.startsWith("HTTP/"))
         received->headers.clear();
-    if (!line.isEmpty())
+    if (!line.isEmpty() && received->headers.size() <= MaxHeaderBytes)
         received->headers += line + "\r\n";
     return bytes;
 }
@@ -134,6 +137,8 @@ HttpTransferResult performHttpTransfer(const HttpTransferRequest& request,
     }
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
 
+    // A reply that announces more than the cap is refused before its body comes.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxBodyBytes));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &receiveHeader);
