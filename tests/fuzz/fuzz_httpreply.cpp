@@ -1,0 +1,141 @@
+// The HTTP layer fed any reply bytes by a server on the loopback interface: no crash, a body
+// within the cap, raw headers within their buffer, and no cookie kept for another host.
+#include "HttpCookieJar.h"
+#include "HttpRequest.h"
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers every connection with the current input, then closes it.
+class ReplyServer
+{
+public:
+    ReplyServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            std::perror("listen");
+            std::abort();
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    int port() const { return m_port; }
+
+    void setReply(const QByteArray& reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_reply = reply;
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int socket = ::accept(m_listener, nullptr, nullptr);
+            if (socket < 0)
+                continue;
+            // The request's headers, or whatever came before a short pause.
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && request.size() < 65536) {
+                pollfd waiting{socket, POLLIN, 0};
+                char chunk[4096];
+                if (::poll(&waiting, 1, 1000) <= 0)
+                    break;
+                const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    break;
+                request.append(chunk, got);
+            }
+            QByteArray reply;
+            {
+                std::lock_guard lock(m_mutex);
+                reply = m_reply;
+            }
+            for (qsizetype sent = 0; sent < reply.size();) {
+                const ssize_t wrote = ::send(socket, reply.constData() + sent,
+                                             size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (wrote <= 0)
+                    break;
+                sent += wrote;
+            }
+            // Whatever the client still sends is read first: closing on unread bytes would
+            // reset the connection under the reply.
+            ::shutdown(socket, SHUT_WR);
+            for (pollfd waiting{socket, POLLIN, 0}; ::poll(&waiting, 1, 200) > 0;) {
+                char chunk[4096];
+                if (::recv(socket, chunk, sizeof chunk, 0) <= 0)
+                    break;
+            }
+            ::close(socket);
+        }
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::mutex m_mutex;
+    QByteArray m_reply;
+    std::thread m_thread;
+};
+
+ReplyServer& server()
+{
+    // Never destroyed: its thread serves until the process ends.
+    static ReplyServer* instance = new ReplyServer;
+    return *instance;
+}
+
+// The body cap of the HTTP layer; anything longer is no reply.
+constexpr qsizetype MaxBody = 8 * 1024 * 1024;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReplyServer& replies = server();
+    replies.setReply(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(replies.port()) + "/x";
+    // The two callers' shapes: a fetch, and a form post.
+    const bool post = size > 0 && (data[0] & 1);
+    QByteArray headers;
+    const QByteArray body = HttpRequest(url, post ? "POST" : "", {}, {}, {}, {},
+                                        post ? "CheckCode=1234" : "", 5s, &headers);
+    if (body.size() > MaxBody || headers.size() > 1024) {
+        std::fprintf(stderr, "body of %lld bytes, headers of %lld bytes\n",
+                     static_cast<long long>(body.size()), static_cast<long long>(headers.size()));
+        std::abort();
+    }
+    HttpCookieJar& jar = HttpCookieJar::instance();
+    for (const QByteArray& line : jar.lines()) {
+        QByteArray domain = line.split('\t').first();
+        if (domain.startsWith("#HttpOnly_"))
+            domain = domain.mid(10);
+        if (domain != "127.0.0.1") {
+            std::fprintf(stderr, "cookie kept for another host: %s\n", line.constData());
+            std::abort();
+        }
+    }
+    jar.clear();
+    return 0;
+}
