@@ -126,6 +126,41 @@ bool shootCatalogueTools(MainWindow& window, const QDir& out)
     return ok;
 }
 
+// The history page with a few orders, the first one's remarks in the status
+// line. The orders are added inside a transaction that is rolled back, so the
+// catalogue file is left as it was; this replaces the empty page's picture.
+bool shootHistory(MainWindow& window, CatalogueDb& catalogue, const QDir& out)
+{
+    const char* const orders[][5] = {
+        {"2024年3月5日", "张三", "CAK45 10uF 16V C", "数量：2000 交期：两周内",
+         "宁夏星日电子有限公司"},
+        {"2024年3月18日", "李四", "CA42 4.7uF 35V", "数量：500", "株洲宏达电子股份有限公司"},
+        {"2024年4月2日", "王五", "CAK45 47uF 10V D", "数量：100 需带原厂合格证", "银川新元电子"},
+        {"2024年5月9日", "赵六", "CA45 22uF 16V B", "数量：3000", "国营七一八厂"},
+    };
+    if (!catalogue.ExecuteStatement(QStringLiteral("begin")))
+        return false;
+    bool added = true;
+    for (const auto& order : orders) {
+        DbParams values;
+        for (const char* text : order)
+            values.push_back(DbParam::text(QString::fromUtf8(text)));
+        added = catalogue.ExecuteStatement(QStringLiteral("insert into manage (Ddate, name, "
+                                                          "Model, Remarks, unit) values (?, ?, "
+                                                          "?, ?, ?)"),
+                                           values) &&
+                added;
+    }
+    window.navigate(Page::History);
+    auto* list = window.findChild<ReportListView*>(QStringLiteral("ListView2"));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->listModel()->index(0, 1)).center());
+    const bool saved = save(window, out, QStringLiteral("main-history"));
+    catalogue.ExecuteStatement(QStringLiteral("rollback"));
+    return saved && added;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -180,5 +215,6 @@ int main(int argc, char* argv[])
                       QStringLiteral("数据将永久性删除并且不可恢复，确认要删除吗？"), 2, 2, 390) &&
          ok;
     ok = shootCatalogueTools(window, out) && ok;
+    ok = shootHistory(window, catalogue, out) && ok;
     return ok ? 0 : 1;
 }
