@@ -2,6 +2,7 @@
 
 #include "HttpHeaderText.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 
@@ -25,8 +26,13 @@ size_t receiveBody(char* data, size_t size, size_t count, void* context)
 {
     auto* received = static_cast<Received*>(context);
     const size_t bytes = size * count;
-    if (received->body.size() + qsizetype(bytes) > MaxBodyBytes)
+    const qsizetype needed = received->body.size() + qsizetype(bytes);
+    if (needed > MaxBodyBytes)
         return 0;
+    // Grown in doubling steps as usual, but never beyond the cap.
+    if (needed > received->body.capacity())
+        received->body.reserve(
+            std::min(std::max(needed, 2 * received->body.capacity()), MaxBodyBytes));
     received->body.append(data, qsizetype(bytes));
     return bytes;
 }
