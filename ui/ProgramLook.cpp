@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 void applyProgramLook()
 {
@@ -11,4 +13,13 @@ void applyProgramLook()
     font.setPixelSize(12);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+
+    // Qt's own texts (the save dialog's buttons, a line edit's context menu)
+    // in Chinese like the rest of the program, whatever the user's locale.
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// The program's font and colours, for the program and for anything that renders its windows.
+// The program's font and colours, and Qt's own texts in Chinese, for the program and
+// for anything that renders its windows.
 void applyProgramLook();
