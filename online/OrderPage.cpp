@@ -17,6 +17,9 @@
 
 namespace {
 
+const QString kOrderNotRecorded =
+    QStringLiteral("感谢您的支持，此次在线下单提交成功，但本地订单记录保存失败。");
+
 QByteArray serverAddress(const char* path)
 {
     return settings().OrderServerBase.toUtf8() + path;
@@ -142,11 +145,15 @@ void OrderPage::SubmitOrder()
         std::unique_lock user(db);
         QString remarks = order.remarks;
         remarks.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        db.ExecuteStatement(
+        const bool recorded = db.ExecuteStatement(
             QStringLiteral("insert into manage (Ddate, name, Model, Remarks, unit) values (?, ?, "
                            "?, ?, ?)"),
             {DbParam::text(orderDateText(QDate::currentDate())), DbParam::text(order.contact),
              DbParam::text(order.model), DbParam::text(remarks), DbParam::text(order.company)});
+        // The server has the order either way; the customer must know the history will lack it
+        // (a read-only or missing catalogue).
+        if (!recorded)
+            ui->Label14->setText(kOrderNotRecorded);
     }
     QString message = marker->message;
     if (message.endsWith(QLatin1Char(' ')))

@@ -48,12 +48,46 @@ SqliteStatement prepareOne(const SqliteConnection& connection, const QString& sq
     return statement;
 }
 
+// Every table and field the program reads or writes, as one query each: a file that lacks one
+// of them is no catalogue, and is better refused at the start than failing query by query.
+constexpr const char* kCatalogueFields[] = {
+    "SELECT productId, class, model, capacity, voltage, sizes, esr, rank, price FROM products",
+    "SELECT model, sizes, itemName, itemValue, errorRange FROM sizes",
+    "SELECT ID, Ddate, name, Model, Remarks, unit FROM manage",
+};
+
 bool hasCatalogueTables(const SqliteConnection& connection)
 {
-    SqliteStatement count(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                      "AND name IN ('products', 'sizes', 'manage')");
-    return count.step() == SqliteStatement::Step::Row && count.columnInteger(0) == 3;
+    for (const char* fields : kCatalogueFields) {
+        SqliteStatement probe(connection, QByteArray(fields) + " LIMIT 0");
+        if (probe.step() != SqliteStatement::Step::Done)
+            return false;
+    }
+    return true;
 }
+
+qint64 pragmaNumber(const SqliteConnection& connection, const char* pragma)
+{
+    SqliteStatement statement(connection, pragma);
+    return statement.step() == SqliteStatement::Step::Row ? statement.columnInteger(0) : -1;
+}
+
+// A file cut short (an interrupted copy) still opens, and SQLite reads the missing end of its
+// last page as zeros; the size its header gives tells.
+bool isWhole(const SqliteConnection& connection, const QString& path)
+{
+    // In write-ahead mode the newest pages may still be in the log beside the file.
+    SqliteStatement mode(connection, "PRAGMA journal_mode");
+    if (mode.step() == SqliteStatement::Step::Row && mode.columnText(0) == QLatin1String("wal"))
+        return true;
+    const qint64 pages = pragmaNumber(connection, "PRAGMA page_count");
+    const qint64 pageSize = pragmaNumber(connection, "PRAGMA page_size");
+    return pages > 0 && pageSize > 0 && QFileInfo(path).size() >= pages * pageSize;
+}
+
+// How long a statement waits for another program (a second copy of this one) that holds the
+// file, before it fails.
+constexpr int BusyTimeoutMs = 2000;
 
 } // namespace
 
@@ -143,9 +177,19 @@ bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
     if (!password.isEmpty() || !QFileInfo(path).isFile())
         return false;
 
+    // A file marked read-only is opened so, even for a user whom the system would let write:
+    // the catalogue is searched, and every write fails and says so.
+    const QFileDevice::Permissions writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const int access =
+        (QFileInfo(path).permissions() & writable) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     // One user at a time is CatalogueDb's own rule, so SQLite need not lock each call.
-    if (!conn1.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) ||
-        !hasCatalogueTables(conn1)) {
+    if (!conn1.open(path, access | SQLITE_OPEN_NOMUTEX)) {
+        conn1.close();
+        return false;
+    }
+    sqlite3_busy_timeout(conn1.handle(), BusyTimeoutMs);
+    if (!hasCatalogueTables(conn1) || !isWhole(conn1, path)) {
         conn1.close();
         return false;
     }

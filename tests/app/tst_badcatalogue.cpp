@@ -1,0 +1,362 @@
+// Start-up with a catalogue file that cannot serve: one message, then a window that works
+// without it; and a read-only catalogue that serves searches and says so when a write fails.
+#include "CatalogueDb.h"
+#include "CatalogueFixture.h"
+#include "CataloguePage.h"
+#include "Gbk.h"
+#include "MainWindow.h"
+#include "ProcessState.h"
+#include "RawHttpServer.h"
+#include "ReportListView.h"
+#include "RunDirectory.h"
+#include "Settings.h"
+#include "ShowMessage.h"
+#include "SplashWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <iostream>
+#include <sqlite3.h>
+
+namespace {
+
+enum class BadFile
+{
+    Empty,
+    CutInHalf,
+    CutInsideItsLastPage,
+    RandomBytes,
+    SqliteHeaderThenRandomBytes,
+    NoProductsTable,
+    ProductsWithoutPrice,
+    ManageWithoutUnit,
+    AnotherProgramsDatabase,
+    Directory,
+    LockedByAnotherProcess,
+};
+
+struct StartupObservation
+{
+    bool splashShown = false;
+    std::vector<MessageRequest> messages;
+    std::vector<int> buttonSets;
+};
+
+// Runs the start-up sequence, noting every message and whether a splash showed.
+StartupObservation startUp(MainWindow& window)
+{
+    StartupObservation seen;
+    setMessageWindowRunner([&seen] {
+        seen.messages.push_back(processState().messageRequest);
+        seen.buttonSets.push_back(processState().MessageButtonSet);
+    });
+    QTimer::singleShot(100, [&seen] {
+        seen.splashShown = qobject_cast<SplashWindow*>(QApplication::activeModalWidget());
+    });
+    window.show();
+    window.Created();
+    QTest::qWait(200);
+    setMessageWindowRunner({});
+    return seen;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+std::vector<FixtureProduct> manyProducts()
+{
+    std::vector<FixtureProduct> products = sampleProducts();
+    for (int id = 9; id <= 600; ++id)
+        products.push_back({id, QStringLiteral("片式"), QStringLiteral("CA%1").arg(id % 40), 4.7,
+                            16, "A", 1.5, QStringLiteral("工业级"), 1.0});
+    return products;
+}
+
+bool cut(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.resize(size);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QRandomGenerator random(13);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// Child-process mode: holds the catalogue with an exclusive lock until a while after its stdin
+// closed, as another program writing to it would.
+int holdLock(const char* path, int afterMs)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 1;
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    QThread::msleep(afterMs);
+    sqlite3_close(db);
+    return 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BadFile)
+
+class TestBadCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void unusableCatalogue_data();
+    void unusableCatalogue();
+    void readOnlyCatalogue();
+    void lockHeldForAMoment();
+
+private:
+    QString cataloguePath() const { return m_runDir->filePath("db/vornix.dat"); }
+    bool prepare(BadFile bad);
+    // Starts another process that locks the catalogue until afterMs after it is told to let go.
+    bool holdLock(int afterMs);
+
+    std::unique_ptr<QTemporaryDir> m_runDir;
+    std::unique_ptr<QProcess> m_lockHolder;
+};
+
+void TestBadCatalogue::init()
+{
+    m_runDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_runDir->path()).mkpath("db"));
+    setRunDirectory(m_runDir->path());
+    processState() = ProcessState();
+}
+
+void TestBadCatalogue::cleanup()
+{
+    if (m_lockHolder) {
+        m_lockHolder->closeWriteChannel();
+        m_lockHolder->waitForFinished(5000);
+        m_lockHolder.reset();
+    }
+    QFile::setPermissions(cataloguePath(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool TestBadCatalogue::prepare(BadFile bad)
+{
+    const QString path = cataloguePath();
+    switch (bad) {
+    case BadFile::Empty:
+        return writeBytes(path, {});
+    case BadFile::CutInHalf:
+        return createCatalogue(path, manyProducts()) && cut(path, QFileInfo(path).size() / 2);
+    case BadFile::CutInsideItsLastPage:
+        return createCatalogue(path, manyProducts()) && cut(path, QFileInfo(path).size() - 100);
+    case BadFile::RandomBytes:
+        return writeBytes(path, randomBytes(32768));
+    case BadFile::SqliteHeaderThenRandomBytes:
+        return writeBytes(path, QByteArray("SQLite format 3", 16) + randomBytes(8176));
+    case BadFile::NoProductsTable:
+        return createCatalogue(path, sampleProducts()) && runSql(path, "DROP TABLE products");
+    case BadFile::ProductsWithoutPrice:
+        return createCatalogue(path, sampleProducts()) &&
+               runSql(path, "DROP INDEX products_class_model; "
+                            "ALTER TABLE products DROP COLUMN price");
+    case BadFile::ManageWithoutUnit:
+        return createCatalogue(path, sampleProducts()) &&
+               runSql(path, "ALTER TABLE manage DROP COLUMN unit");
+    case BadFile::AnotherProgramsDatabase:
+        return runSql(path, "CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT); "
+                            "INSERT INTO notes (note) VALUES ('片式')");
+    case BadFile::Directory:
+        return QDir().mkpath(path);
+    case BadFile::LockedByAnotherProcess: {
+        if (!createCatalogue(path, sampleProducts()))
+            return false;
+        return holdLock(0);
+    }
+    }
+    return false;
+}
+
+bool TestBadCatalogue::holdLock(int afterMs)
+{
+    m_lockHolder = std::make_unique<QProcess>();
+    m_lockHolder->start(QCoreApplication::applicationFilePath(),
+                        {"--hold-lock", cataloguePath(), QString::number(afterMs)});
+    return m_lockHolder->waitForReadyRead(5000) &&
+           m_lockHolder->readAllStandardOutput().startsWith("locked");
+}
+
+void TestBadCatalogue::unusableCatalogue_data()
+{
+    QTest::addColumn<BadFile>("bad");
+    QTest::addRow("zero bytes") << BadFile::Empty;
+    QTest::addRow("cut in half") << BadFile::CutInHalf;
+    QTest::addRow("cut inside its last page") << BadFile::CutInsideItsLastPage;
+    QTest::addRow("random bytes") << BadFile::RandomBytes;
+    QTest::addRow("SQLite header, then random bytes") << BadFile::SqliteHeaderThenRandomBytes;
+    QTest::addRow("no products table") << BadFile::NoProductsTable;
+    QTest::addRow("products without their price") << BadFile::ProductsWithoutPrice;
+    QTest::addRow("orders without their unit") << BadFile::ManageWithoutUnit;
+    QTest::addRow("another program's database") << BadFile::AnotherProgramsDatabase;
+    QTest::addRow("a directory in its place") << BadFile::Directory;
+    QTest::addRow("locked by another process") << BadFile::LockedByAnotherProcess;
+}
+
+void TestBadCatalogue::unusableCatalogue()
+{
+    QFETCH(BadFile, bad);
+    QVERIFY(prepare(bad));
+    const QByteArray before = digest(cataloguePath());
+
+    CatalogueDb db;
+    MainWindow window(db);
+    QElapsedTimer clock;
+    clock.start();
+    const StartupObservation seen = startUp(window);
+    QVERIFY(clock.elapsed() < 10000);
+
+    QCOMPARE(seen.messages.size(), size_t(1));
+    QCOMPARE(seen.messages[0].title, QStringLiteral("数据库连接错误"));
+    QCOMPARE(seen.messages[0].text, QStringLiteral("数据库损坏或丢失，请重新下载或安装该软件！"));
+    QCOMPARE(seen.messages[0].width, 375);
+    QCOMPARE(seen.buttonSets[0], 1);
+    QVERIFY(!seen.splashShown);
+    QVERIFY(!db.isOpen());
+    // Start-up leaves a damaged file as it found it, for whoever tries to recover it.
+    QCOMPARE(digest(cataloguePath()), before);
+
+    // The window works on without the catalogue: a search quietly finds nothing, the other
+    // pages open.
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 0);
+    QCOMPARE(window.findChild<QComboBox*>("combox1")->count(), 0);
+    window.findChild<QComboBox*>("combox1")->setEditText(QStringLiteral("片式"));
+    window.findChild<QComboBox*>("combox3")->setEditText("10");
+    window.cataloguePage()->SearchCatalogue();
+    QCOMPARE(window.statusLine()->text(), QStringLiteral(" 当前共搜索到 0 个型号。"));
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 0);
+    for (Page page : {Page::Power, Page::Derating, Page::About, Page::Catalogue}) {
+        window.navigate(page);
+        QCOMPARE(window.currentPage(), page);
+    }
+}
+
+void TestBadCatalogue::readOnlyCatalogue()
+{
+    QVERIFY(createCatalogue(cataloguePath(), sampleProducts()));
+    QVERIFY(QFile::setPermissions(cataloguePath(), QFile::ReadOwner | QFile::ReadGroup));
+    const QByteArray before = digest(cataloguePath());
+
+    RawHttpServer server;
+    QVERIFY(server.start());
+    server.setReply("/Inc/CheckCode/CheckCode.Asp", {RawHttpServer::reply("GIF89a"), {}});
+    server.setReply(
+        "/ProductBuySave.Asp",
+        {RawHttpServer::reply(toGbk(QStringLiteral(
+             "<script>alert('订单提交成功！订单处理状态请登录会员中心查看！')</script>"))),
+         {}});
+    Settings local;
+    local.OrderServerBase = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    useSettings(local);
+
+    CatalogueDb db;
+    MainWindow window(db);
+    QSignalSpy filled(&window, &MainWindow::initialFillFinished);
+    const StartupObservation seen = startUp(window);
+    QVERIFY(seen.messages.empty());
+    QVERIFY(seen.splashShown);
+    QVERIFY(filled.count() == 1 || filled.wait(5000));
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 5);
+
+    // Searching works as with any catalogue.
+    window.findChild<QComboBox*>("combox3")->setEditText("10");
+    window.cataloguePage()->SearchCatalogue();
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 1);
+
+    // An order the server accepts cannot be recorded: the thanks come, and the page says so.
+    window.navigate(Page::Order);
+    auto edit = [&window](const char* name, const QString& text) {
+        window.findChild<QLineEdit*>(name)->setText(text);
+    };
+    edit("EditBox12", "CAK45 10uF 16V");
+    edit("EditBox17", QStringLiteral("张三"));
+    edit("EditBox16", QStringLiteral("星日电子"));
+    edit("EditBox15", QStringLiteral("银川市 1 号"));
+    edit("EditBox14", "750001");
+    edit("EditBox13", "09511234567");
+    edit("EditBox7", "09517654321");
+    edit("EditBox8", "13900000000");
+    edit("EditBox9", "zhang@example.cn");
+    edit("EditBox11", "ABC123");
+    window.findChild<QPlainTextEdit*>("EditBox10")->setPlainText(QStringLiteral("数量：100"));
+    std::vector<MessageRequest> messages;
+    setMessageWindowRunner([&messages] { messages.push_back(processState().messageRequest); });
+    window.findChild<QAbstractButton*>("btn2")->click();
+    setMessageWindowRunner({});
+
+    QCOMPARE(messages.size(), size_t(1));
+    QCOMPARE(messages[0].title, QStringLiteral("Thank you!"));
+    QCOMPARE(window.findChild<QLabel*>("Label14")->text(),
+             QStringLiteral("感谢您的支持，此次在线下单提交成功，但本地订单记录保存失败。"));
+    QCOMPARE(digest(cataloguePath()), before);
+}
+
+void TestBadCatalogue::lockHeldForAMoment()
+{
+    // Another copy of the program writing an order: start-up waits for it instead of failing.
+    QVERIFY(createCatalogue(cataloguePath(), sampleProducts()));
+    QVERIFY(holdLock(500));
+    m_lockHolder->closeWriteChannel();
+
+    CatalogueDb db;
+    MainWindow window(db);
+    QSignalSpy filled(&window, &MainWindow::initialFillFinished);
+    const StartupObservation seen = startUp(window);
+    QVERIFY(seen.messages.empty());
+    QVERIFY(db.isOpen());
+    QVERIFY(filled.count() == 1 || filled.wait(5000));
+    QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 5);
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--hold-lock") == 0)
+        return holdLock(argv[2], QByteArray(argv[3]).toInt());
+    QApplication app(argc, argv);
+    TestBadCatalogue test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_badcatalogue.moc"
