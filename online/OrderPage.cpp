@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -31,6 +32,10 @@ OrderPage::OrderPage(Shell& shell, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::OrderPage>()), m_shell(shell)
 {
     ui->setupUi(this);
+    // A line edit keeps 32,767 characters unless told otherwise, and cuts a longer text without a
+    // word; what the customer pastes or the profile holds is sent and kept whole.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setMaxLength(std::numeric_limits<int>::max());
     QFont title = ui->lab13->font();
     title.setPixelSize(16);
     title.setBold(true);

@@ -237,7 +237,7 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
                 const QByteArrayView bytes = query.columnUtf8(c);
                 if (bytes != lastBytes[c] || lastText[c].isNull()) {
                     lastBytes[c] = bytes.toByteArray();
-                    lastText[c] = QString::fromUtf8(bytes);
+                    lastText[c] = fromStoredUtf8(bytes);
                 }
                 cells.emplace_back(lastText[c]);
                 break;

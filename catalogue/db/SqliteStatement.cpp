@@ -3,6 +3,15 @@
 #include <sqlite3.h>
 #include <utility>
 
+QString fromStoredUtf8(QByteArrayView utf8)
+{
+    QString text = QString::fromUtf8(utf8);
+    // fromUtf8 drops exactly one.
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        text.prepend(QChar(0xFEFF));
+    return text;
+}
+
 SqliteConnection::~SqliteConnection()
 {
     close();
@@ -179,5 +188,5 @@ QByteArrayView SqliteStatement::columnUtf8(int column) const
 
 QString SqliteStatement::columnText(int column) const
 {
-    return QString::fromUtf8(columnUtf8(column));
+    return fromStoredUtf8(columnUtf8(column));
 }

@@ -7,6 +7,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A stored UTF-8 text as a QString, all of it: QString::fromUtf8 would drop a leading U+FEFF,
+// taking it for a byte-order mark.
+QString fromStoredUtf8(QByteArrayView utf8);
+
 // One connection to an SQLite file, closed with its owner.
 class SqliteConnection
 {

@@ -7,6 +7,7 @@
 #include "RawHttpServer.h"
 #include "Settings.h"
 #include "ShowMessage.h"
+#include "StreamingServer.h"
 #include "TestShell.h"
 
 #include <QElapsedTimer>
@@ -14,16 +15,10 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <functional>
 #include <limits>
-#include <list>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -34,95 +29,9 @@ constexpr qsizetype MB = 1024 * 1024;
 // Short waiting limit for the servers that never finish; HttpRequest gives up after it.
 constexpr auto IdleLimit = 800ms;
 
-// A loopback server that reads each request and then runs one misbehaviour on the connection.
-// Unlike RawHttpServer it writes as it goes, so an endless or huge reply costs it no memory.
-class StreamingServer
-{
-public:
-    using Behaviour = std::function<void(int socket, const std::atomic<bool>& stopping)>;
-
-    explicit StreamingServer(Behaviour behaviour) : m_behaviour(std::move(behaviour)) {}
-    ~StreamingServer()
-    {
-        m_stopping = true;
-        if (m_acceptThread.joinable())
-            m_acceptThread.join();
-        for (std::thread& connection : m_connections)
-            connection.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-
-    bool start()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        m_acceptThread = std::thread([this] { acceptLoop(); });
-        return true;
-    }
-
-    QByteArray url(const QByteArray& path) const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
-    }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stopping) {
-            pollfd waiting{m_listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            const int socket = ::accept(m_listener, nullptr, nullptr);
-            if (socket >= 0)
-                m_connections.emplace_back([this, socket] { serve(socket); });
-        }
-    }
-
-    void serve(int socket)
-    {
-        QByteArray request;
-        for (int attempt = 0; attempt < 40 && !request.contains("\r\n\r\n"); ++attempt) {
-            pollfd waiting{socket, POLLIN, 0};
-            char chunk[4096];
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
-            if (got <= 0)
-                break;
-            request.append(chunk, got);
-        }
-        m_behaviour(socket, m_stopping);
-        ::close(socket);
-    }
-
-    Behaviour m_behaviour;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping = false;
-    std::thread m_acceptThread;
-    std::list<std::thread> m_connections;
-};
-
 bool sendAll(int socket, QByteArrayView bytes)
 {
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        const ssize_t wrote =
-            ::send(socket, bytes.data() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (wrote <= 0)
-            return false;
-        sent += wrote;
-    }
-    return true;
+    return StreamingServer::sendAll(socket, bytes);
 }
 
 // Waits in small steps so that the server's end is not held up.
@@ -147,17 +56,19 @@ void stream(int socket, const std::atomic<bool>& stopping, qsizetype limit, bool
 
 using Behaviour = StreamingServer::Behaviour;
 
-const Behaviour endlessBody = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour endlessBody = [](int socket, const QByteArray&, const std::atomic<bool>& stopping) {
     if (sendAll(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
         stream(socket, stopping, std::numeric_limits<qsizetype>::max(), false);
 };
 
-const Behaviour endlessChunks = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour endlessChunks = [](int socket, const QByteArray&,
+                                   const std::atomic<bool>& stopping) {
     if (sendAll(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
         stream(socket, stopping, std::numeric_limits<qsizetype>::max(), true);
 };
 
-const Behaviour resetMidBody = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour resetMidBody = [](int socket, const QByteArray&,
+                                  const std::atomic<bool>& stopping) {
     sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
     sendAll(socket, QByteArray(3000, 'x'));
     pause(100ms, stopping);
@@ -166,15 +77,17 @@ const Behaviour resetMidBody = [](int socket, const std::atomic<bool>& stopping)
     ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
 };
 
-const Behaviour neverReplies = [](int, const std::atomic<bool>& stopping) { pause(60s, stopping); };
+const Behaviour neverReplies = [](int, const QByteArray&, const std::atomic<bool>& stopping) {
+    pause(60s, stopping);
+};
 
-const Behaviour dripBody = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour dripBody = [](int socket, const QByteArray&, const std::atomic<bool>& stopping) {
     sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
     while (!stopping && sendAll(socket, "x"))
         pause(1s, stopping);
 };
 
-const Behaviour dripHeaders = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour dripHeaders = [](int socket, const QByteArray&, const std::atomic<bool>& stopping) {
     for (const char c : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")) {
         if (stopping || !sendAll(socket, QByteArrayView(&c, 1)))
             return;
@@ -200,13 +113,15 @@ QByteArray bigBmpHeader()
     return header;
 }
 
-const Behaviour bigPictureAnnounced = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour bigPictureAnnounced = [](int socket, const QByteArray&,
+                                         const std::atomic<bool>& stopping) {
     if (sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: image/bmp\r\nContent-Length: " +
                             QByteArray::number(50 * MB) + "\r\n\r\n" + bigBmpHeader()))
         stream(socket, stopping, 50 * MB - 54, false);
 };
 
-const Behaviour bigPictureChunked = [](int socket, const std::atomic<bool>& stopping) {
+const Behaviour bigPictureChunked = [](int socket, const QByteArray&,
+                                       const std::atomic<bool>& stopping) {
     if (sendAll(socket,
                 "HTTP/1.1 200 OK\r\nContent-Type: image/bmp\r\nTransfer-Encoding: chunked\r\n\r\n"))
         stream(socket, stopping, 50 * MB, true);
