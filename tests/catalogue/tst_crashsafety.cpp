@@ -235,10 +235,15 @@ void TestCrashSafety::killedWhileWriting()
     const QString context = QStringLiteral("seed %1").arg(seed);
     int roundsWithWrites = 0;
     int writesDone = 0;
+    // Rounds until enough kills landed among writes, within a time budget; scripts/check asks
+    // for a long run with CORVATIN_CRASH_SECONDS, which kills for that long.
+    const int longRun = qEnvironmentVariableIntValue("CORVATIN_CRASH_SECONDS");
+    const qint64 budget = longRun > 0 ? longRun * 1000LL : 12000;
     QElapsedTimer clock;
     clock.start();
-    // Rounds until enough kills landed among writes, within a time budget.
-    for (int round = 0; round < 200 && clock.elapsed() < 12000 && roundsWithWrites < 40; ++round) {
+    int rounds = 0;
+    while (clock.elapsed() < budget && (longRun > 0 || roundsWithWrites < 40)) {
+        ++rounds;
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {"--child", path, QString::number(random.generate())});
@@ -280,7 +285,8 @@ void TestCrashSafety::killedWhileWriting()
         }
     }
     QVERIFY2(roundsWithWrites >= 20, qPrintable(QString::number(roundsWithWrites)));
-    qInfo("%d rounds killed while writing, %d writes reported done", roundsWithWrites, writesDone);
+    qInfo("%d rounds, %d killed while writing, %d writes reported done", rounds, roundsWithWrites,
+          writesDone);
 }
 
 int main(int argc, char* argv[])
