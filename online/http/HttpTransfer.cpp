@@ -12,7 +12,8 @@ constexpr char UserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)
 // Replies here are small pages and pictures (a few kilobytes); a server that sends more is not
 // trusted with memory, and its reply counts as none.
 constexpr qsizetype MaxBodyBytes = 8 * 1024 * 1024;
-// Header text beyond this is not kept: HttpWorker takes such long headers as none at all.
+// Headers beyond this end the exchange like a body beyond its cap. (HttpWorker already takes
+// headers longer than its 1,024-byte buffer as none at all, but keeps their body.)
 constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 
 struct Received
@@ -47,7 +48,9 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context)
     // A new status line starts a new reply (after "100 Continue"): keep only the final one.
     if (line.startsWith("HTTP/"))
         received->headers.clear();
-    if (!line.isEmpty() && received->headers.size() <= MaxHeaderBytes)
+    if (received->headers.size() + line.size() > MaxHeaderBytes)
+        return 0;
+    if (!line.isEmpty())
         received->headers += line + "\r\n";
     return bytes;
 }

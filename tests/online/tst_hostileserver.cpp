@@ -245,6 +245,9 @@ void TestHostileServer::cannedReply_data()
         << RawHttpServer::reply("small",
                                 headerLines(10 * 1024, "X-Filler: " + QByteArray(1000, 'f')))
         << QByteArray() << 0;
+    QTest::addRow("120 KB of short header lines")
+        << RawHttpServer::reply("small", headerLines(2000, "X-Filler: " + QByteArray(50, 'f')))
+        << QByteArray() << 0;
     QTest::addRow("one header line of 1 MB")
         << RawHttpServer::reply("small", "X-Filler: " + QByteArray(MB, 'f') + "\r\n")
         << QByteArray() << 0;
