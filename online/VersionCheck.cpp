@@ -1,9 +1,9 @@
 #include "VersionCheck.h"
 
-#include "ShowMessage.h"
+#include "HttpRequest.h"
 #include "Numbers.h"
 #include "Settings.h"
-#include "HttpRequest.h"
+#include "ShowMessage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -180,7 +180,6 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-
     void seriesCases_data();
     void seriesCases();
     void seriesClass_data();

@@ -1,5 +1,5 @@
-#include "OrderForm.h"
 #include "Gbk.h"
+#include "OrderForm.h"
 
 #include <QTest>
 

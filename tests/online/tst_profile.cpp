@@ -1,6 +1,6 @@
 #include "CustomerProfile.h"
-#include "ProfileFile.h"
 #include "Gbk.h"
+#include "ProfileFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
