@@ -88,6 +88,8 @@ private slots:
     void charactersOutsideGbk_data();
     void charactersOutsideGbk();
     void controlCharacters();
+    void gbkEdges_data();
+    void gbkEdges();
 
 private:
     template <typename T> T* control(const char* name) { return m_page->findChild<T*>(name); }
@@ -257,6 +259,35 @@ void TestHostileInput::controlCharacters()
     QCOMPARE(fromGbk(field(body, "Remark")), QStringLiteral("数量：1<br>\t备注：\x01"));
     QCOMPARE(readCustomerProfile(customerProfilePath()), profileOf(text));
     QCOMPARE(historyRow(), QStringList({text, text, QStringLiteral("数量：1 \t备注：\x01"), text}));
+}
+
+void TestHostileInput::gbkEdges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("gbk");     // toGbk: "?" where GBK has no character
+    QTest::addColumn<QByteArray>("escaped"); // toGbk(escapeNonGbk), which reads back whole
+
+    QTest::addRow("lone surrogate at the end")
+        << QStringLiteral("a\xD83D") << QByteArray("a?") << QByteArray("a&#55357;");
+    // GBK has no form at all for the invisible U+FEFF.
+    QTest::addRow("leading U+FEFF")
+        << QStringLiteral("\uFEFFb") << QByteArray("b") << QByteArray("&#65279;b");
+    QTest::addRow("emoji") << QStringLiteral("😀") << QByteArray("?") << QByteArray("&#128512;");
+    QTest::addRow("reference typed as text")
+        << QStringLiteral("&#65279;&#20320;") << QByteArray("&#65279;&#20320;")
+        << QByteArray("&#38;#65279;&#20320;");
+}
+
+void TestHostileInput::gbkEdges()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, gbk);
+    QFETCH(QByteArray, escaped);
+    QCOMPARE(toGbk(text), gbk);
+    QCOMPARE(toGbk(escapeNonGbk(text)), escaped);
+    QCOMPARE(unescapeNonGbk(fromGbk(escaped)), text);
+    // Bytes cut inside a character show the loss instead of hiding it.
+    QCOMPARE(fromGbk(toGbk(QStringLiteral("电容")).chopped(1)), QStringLiteral("电\uFFFD"));
 }
 
 QTEST_MAIN(TestHostileInput)

@@ -6,9 +6,6 @@
 namespace {
 
 constexpr char32_t Ampersand = U'&';
-// Without this flag a U+FEFF at the start of a text is taken for a byte-order mark and dropped.
-constexpr auto Flags = QStringConverter::Flag::ConvertInitialBom;
-
 QString fromCodePoint(char32_t codePoint)
 {
     // Not QString::fromUcs4: it drops a U+FEFF as a byte-order mark too.
@@ -27,7 +24,7 @@ bool gbkHas(char32_t codePoint)
         return true;
     if (QChar::isSurrogate(codePoint) || codePoint > QChar::LastValidCodePoint)
         return false;
-    QStringEncoder encoder("GBK", Flags);
+    QStringEncoder encoder("GBK");
     const QByteArray made = encoder.encode(fromCodePoint(codePoint));
     return !encoder.hasError();
 }
@@ -36,7 +33,7 @@ bool gbkHas(char32_t codePoint)
 // lone surrogate at the end it holds back without a word.
 bool gbkHasAll(const QString& text)
 {
-    QStringEncoder encoder("GBK", Flags);
+    QStringEncoder encoder("GBK");
     const QByteArray made = encoder.encode(text);
     return !encoder.hasError() && (text.isEmpty() || !text.back().isHighSurrogate());
 }
@@ -106,7 +103,7 @@ QString withReferences(const QString& text, bool reversible)
 // surrogate pair) makes it come out as "?" or U+FFFD like any other bad character.
 QByteArray toGbk(const QString& text)
 {
-    QStringEncoder encoder("GBK", Flags);
+    QStringEncoder encoder("GBK");
     if (text.isEmpty() || !text.back().isHighSurrogate())
         return encoder.encode(text);
     QByteArray bytes = encoder.encode(text + QLatin1Char(' '));
@@ -116,7 +113,7 @@ QByteArray toGbk(const QString& text)
 
 QString fromGbk(const QByteArray& bytes)
 {
-    QStringDecoder decoder("GBK", Flags);
+    QStringDecoder decoder("GBK");
     if (bytes.isEmpty() || static_cast<unsigned char>(bytes.back()) < 0x80)
         return decoder.decode(bytes);
     QString text = decoder.decode(bytes + ' ');
