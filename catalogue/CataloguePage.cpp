@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringListModel>
 
 #include <mutex>
 
@@ -58,17 +59,40 @@ QString searchStatement(const QString& condition)
     return QStringLiteral("select * from products where %1 order by model, price").arg(condition);
 }
 
+// Puts a filter's items in at once: a plain list of texts, reset once, rather
+// than an item object for each entry, inserted one by one.
+void setItems(QComboBox* list, const QStringList& items)
+{
+    auto* texts = qobject_cast<QStringListModel*>(list->model());
+    if (!texts) {
+        texts = new QStringListModel(list);
+        list->setModel(texts);
+    }
+    texts->setStringList(items);
+}
+
 void fillNumberList(CatalogueDb& db, QComboBox* list, const QString& field)
 {
     const int n =
         db.QueryCount(QStringLiteral("select distinct %1 from products order by %1").arg(field));
+    QStringList items;
     double value = 0;
     for (int i = 1; i <= n; ++i) {
         db.ReadReal(field, value);
-        list->addItem(formatReal(value));
+        items << formatReal(value);
         db.MoveNext();
     }
+    setItems(list, items);
 }
+
+// The fields FillResultList reads of each record, in the list's column order.
+const std::vector<CatalogueDb::FieldRead> kResultFields = {
+    {"class", CellTable::Kind::Text},        {"model", CellTable::Kind::Text},
+    {"capacity", CellTable::Kind::Real},     {"voltage", CellTable::Kind::Real},
+    {"sizes", CellTable::Kind::Text},        {"esr", CellTable::Kind::Real},
+    {"rank", CellTable::Kind::Text},         {"price", CellTable::Kind::Real},
+    {"productId", CellTable::Kind::Integer},
+};
 
 } // namespace
 
@@ -141,12 +165,14 @@ void CataloguePage::FillFilterLists()
     fillNumberList(m_db, ui->combox2, QStringLiteral("voltage"));
     const int n =
         m_db.QueryCount(QStringLiteral("select distinct class from products order by class"));
+    QStringList classes;
     QString klass;
     for (int i = 1; i <= n; ++i) {
         m_db.ReadText("class", klass);
-        ui->combox1->addItem(klass);
+        classes << klass;
         m_db.MoveNext();
     }
+    setItems(ui->combox1, classes);
     // Appending made the first items current; the filters start empty, and the
     // class reads "片式" whether or not the list holds it.
     for (QComboBox* filter : {ui->combox1, ui->combox2, ui->combox3}) {
@@ -207,35 +233,24 @@ void CataloguePage::FillResultList()
     showResultRows(readResultRows(m_db));
 }
 
-std::vector<QStringList> CataloguePage::readResultRows(CatalogueDb& db,
-                                                       const std::atomic<bool>* stop)
+CellTable CataloguePage::readResultRows(CatalogueDb& db, const std::atomic<bool>* stop)
 {
-    std::vector<QStringList> rows;
-    const int n = db.RecordCount();
-    rows.reserve(size_t(qMax(0, n)));
-    db.MoveFirst();
-    // Declared once: a field that cannot be read repeats the previous record's value.
-    QString klass, model, caseCode, rank;
-    double capacity = 0, voltage = 0, esr = 0, price = 0;
-    int productId = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            break;
-        db.ReadText("class", klass);
-        db.ReadText("model", model);
-        db.ReadReal("capacity", capacity);
-        db.ReadReal("voltage", voltage);
-        db.ReadText("sizes", caseCode);
-        db.ReadReal("esr", esr);
-        db.ReadText("rank", rank);
-        db.ReadReal("price", price);
-        db.ReadInteger("productId", productId);
-        rows.push_back({klass, model, formatReal(capacity), formatReal(voltage), caseCode,
-                        formatReal(esr), rank, formatReal(price), QString::number(productId)});
-        db.MoveNext();
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        db.CloseQuery();
+        return CellTable(int(kResultFields.size()));
     }
-    db.CloseQuery();
-    return rows;
+    // Every record's nine fields, as a counted loop of reads gives them: a
+    // field that cannot be read repeats the previous record's value.
+    return db.TakeRows(kResultFields);
+}
+
+void CataloguePage::showResultRows(CellTable&& rows)
+{
+    ReportListView* list = ui->ListView1;
+    list->deleteAllRows();
+    list->setRedraw(false);
+    list->appendTable(std::move(rows));
+    list->setRedraw(true);
 }
 
 void CataloguePage::showResultRows(std::vector<QStringList>&& rows)
@@ -440,7 +455,7 @@ void CataloguePage::DeleteSelectedRecord()
 void CataloguePage::relistRow(int row)
 {
     ReportListView* list = ui->ListView1;
-    std::vector<QStringList> current;
+    CellTable current;
     {
         std::unique_lock user(m_db, std::try_to_lock);
         if (!user)
@@ -449,21 +464,16 @@ void CataloguePage::relistRow(int row)
                        {DbParam::integerFromText(list->cellText(row, 8))});
         current = readResultRows(m_db);
     }
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(list->rowCount()));
+    CellTable rows(list->listModel()->table().columnCount());
+    const CellTable& listed = list->listModel()->table();
     for (int r = 0; r < list->rowCount(); ++r) {
-        if (r == row) {
-            if (!current.empty())
-                rows.push_back(current.front());
-            continue;
-        }
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->cellText(r, c);
-        rows.push_back(std::move(cells));
+        if (r != row)
+            rows.appendRow(listed, r);
+        else if (current.rowCount() > 0)
+            rows.appendRow(current, 0);
     }
     showResultRows(std::move(rows));
-    list->setCurrentRow(current.empty() ? -1 : row);
+    list->setCurrentRow(current.rowCount() == 0 ? -1 : row);
     // Marks are row numbers: after a dropped row they move up with the rows below.
     if (ClearRowColors(list))
         HighlightGradeRows();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CellTable.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -34,10 +36,10 @@ public:
 
     // The reading half of FillResultList: the rows of the open result, as the
     // list shows them, after which the result is closed. Safe on the start-up
-    // worker while it holds the catalogue; stops early when asked to.
-    static std::vector<QStringList> readResultRows(CatalogueDb& db,
-                                                   const std::atomic<bool>* stop = nullptr);
+    // worker while it holds the catalogue; reads nothing when asked to stop.
+    static CellTable readResultRows(CatalogueDb& db, const std::atomic<bool>* stop = nullptr);
     // The showing half: replaces the list's rows, drawn once.
+    void showResultRows(CellTable&& rows);
     void showResultRows(std::vector<QStringList>&& rows);
 
     // Marks the first row of each of two grades in colours of their own.

@@ -6,19 +6,18 @@ void ReportListModel::setColumns(const QList<Column>& columns)
 {
     beginResetModel();
     m_columns = columns;
-    for (QStringList& row : m_rows)
-        row.resize(m_columns.size());
+    m_table.setColumnCount(int(m_columns.size()));
     endResetModel();
 }
 
 void ReportListModel::deleteAllRows()
 {
     if (!m_redraw) {
-        m_rows.clear();
+        m_table.clear();
         return;
     }
     beginResetModel();
-    m_rows.clear();
+    m_table.clear();
     endResetModel();
 }
 
@@ -27,7 +26,7 @@ int ReportListModel::appendRow()
     const int row = rows();
     if (m_redraw)
         beginInsertRows({}, row, row);
-    m_rows.emplace_back(m_columns.size());
+    m_table.appendRow(QStringList());
     if (m_redraw)
         endInsertRows();
     return row;
@@ -40,28 +39,77 @@ void ReportListModel::appendRows(std::vector<QStringList>&& newRows)
     const int first = rows();
     if (m_redraw)
         beginInsertRows({}, first, first + int(newRows.size()) - 1);
-    for (QStringList& row : newRows) {
-        row.resize(m_columns.size());
-        m_rows.push_back(std::move(row));
+    for (const QStringList& row : newRows)
+        m_table.appendRow(row);
+    newRows.clear();
+    if (m_redraw)
+        endInsertRows();
+}
+
+void ReportListModel::appendTable(CellTable&& table)
+{
+    if (table.rowCount() == 0)
+        return;
+    const int first = rows();
+    if (m_redraw)
+        beginInsertRows({}, first, first + int(table.rowCount()) - 1);
+    table.setColumnCount(int(m_columns.size()));
+    if (m_table.rowCount() == 0) {
+        m_table = std::move(table); // a fill: the table's cells become the list's
+    } else {
+        for (qsizetype row = 0; row < table.rowCount(); ++row)
+            m_table.appendRow(table, row);
     }
     if (m_redraw)
         endInsertRows();
 }
 
+bool ReportListModel::validCell(int row, int column) const
+{
+    return row >= 0 && row < rows() && column >= 0 && column < m_table.columnCount();
+}
+
 void ReportListModel::setCellText(int row, int column, const QString& text)
 {
-    if (row < 0 || row >= rows() || column < 0 || column >= m_columns.size())
+    if (!validCell(row, column))
         return;
-    m_rows[size_t(row)][column] = text;
+    m_table.setText(row, column, text);
     if (m_redraw)
         emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
 QString ReportListModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= rows() || column < 0 || column >= m_columns.size())
-        return {};
-    return m_rows[size_t(row)][column];
+    return validCell(row, column) ? m_table.display(row, column) : QString();
+}
+
+int ReportListModel::findRow(int fromRow, int column, const QString& prefix) const
+{
+    if (column < 0 || column >= m_table.columnCount())
+        return -1;
+    // Each distinct text is compared once, however many rows show it.
+    enum : char
+    {
+        Unknown,
+        Yes,
+        No
+    };
+    std::vector<char> textMatches(size_t(m_table.textCount()), Unknown);
+    for (int row = qMax(0, fromRow); row < rows(); ++row) {
+        const CellTable::Cell cell = m_table.cell(row, column);
+        bool match = false;
+        if (cell.kind() == CellTable::Kind::Text) {
+            char& known = textMatches[cell.textId()];
+            if (known == Unknown)
+                known = m_table.text(cell.textId()).startsWith(prefix) ? Yes : No;
+            match = known == Yes;
+        } else {
+            match = m_table.display(cell).startsWith(prefix);
+        }
+        if (match)
+            return row;
+    }
+    return -1;
 }
 
 void ReportListModel::setRedraw(bool on)
@@ -91,7 +139,7 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !m_redraw)
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_rows[size_t(index.row())][index.column()];
+        return m_table.display(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
     return {};

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "CellTable.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
 #include <vector>
 
-// The rows of a report-style list: plain texts, one QStringList per row.
+// The rows of a report-style list, as typed cells (CellTable): numbers are
+// formatted when they are drawn, and a text shown in many rows is held once.
 // While redrawing is off, rows are changed without signals and views learn of
-// them in one reset when it is switched on again, so that a list of 100,000
+// them in one reset when it is switched on again, so that a list of a million
 // rows is laid out once.
 class ReportListModel : public QAbstractTableModel
 {
@@ -29,9 +32,15 @@ public:
     void deleteAllRows();
     int appendRow(); // the new row's index
     void appendRows(std::vector<QStringList>&& rows);
+    // Takes the rows of a whole table at once: its columns become the list's
+    // (cut or filled with empty cells to their number).
+    void appendTable(CellTable&& table);
     void setCellText(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
-    int rows() const { return int(m_rows.size()); }
+    const CellTable& table() const { return m_table; }
+    int rows() const { return int(m_table.rowCount()); }
+    // The first row from `fromRow` on whose cell in `column` begins with `prefix`; -1 when none.
+    int findRow(int fromRow, int column, const QString& prefix) const;
 
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
@@ -42,7 +51,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    bool validCell(int row, int column) const;
+
     QList<Column> m_columns;
-    std::vector<QStringList> m_rows;
+    CellTable m_table;
     bool m_redraw = true;
 };

@@ -2,23 +2,52 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Cells draw no focus frame of their own: the view frames the whole current row.
+class RowFocusDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+} // namespace
 
 ReportListView::ReportListView(QWidget* parent)
-    : QTreeView(parent), m_model(new ReportListModel(this))
+    : QTableView(parent), m_model(new ReportListModel(this))
 {
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true); // keeps 100,000 rows cheap to lay out
-    setAllColumnsShowFocus(true);
+    setItemDelegate(m_rowFocusDelegate = new RowFocusDelegate(this));
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false); // Tab leaves the list, as it does a tree
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setMinimumSectionSize(0);
-    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(0);
+    QHeaderView* titles = horizontalHeader();
+    titles->setStretchLastSection(false);
+    titles->setSectionsMovable(false);
+    titles->setSectionsClickable(false); // a click on a title selects nothing
+    titles->setHighlightSections(false);
+    titles->setMinimumSectionSize(0);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    applyRowHeight();
     // A reset may rebuild the header's sections; widths and hidden columns stay as set.
     connect(m_model, &QAbstractItemModel::modelReset, this, &ReportListView::applyColumnLayout);
 }
@@ -49,6 +78,11 @@ void ReportListView::appendRows(std::vector<QStringList>&& rows)
     m_model->appendRows(std::move(rows));
 }
 
+void ReportListView::appendTable(CellTable&& table)
+{
+    m_model->appendTable(std::move(table));
+}
+
 void ReportListView::setCellText(int row, int column, const QString& text)
 {
     m_model->setCellText(row, column, text);
@@ -77,11 +111,7 @@ bool ReportListView::isRowSelected(int row) const
 
 int ReportListView::findRow(int fromRow, int column, const QString& prefix) const
 {
-    for (int row = qMax(0, fromRow); row < m_model->rows(); ++row) {
-        if (m_model->cellText(row, column).startsWith(prefix))
-            return row;
-    }
-    return -1;
+    return m_model->findRow(fromRow, column, prefix);
 }
 
 void ReportListView::setRedraw(bool on)
@@ -96,6 +126,49 @@ void ReportListView::applyColumnLayout()
         setColumnWidth(i, columns[i].width);
         setColumnHidden(i, columns[i].width == 0);
     }
+}
+
+void ReportListView::applyRowHeight()
+{
+    // Rows as high as the item text needs, as a tree view makes them.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    const QSize item = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    verticalHeader()->setDefaultSectionSize(item.height());
+}
+
+void ReportListView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        applyRowHeight();
+}
+
+void ReportListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The focus frame around the whole current row, as a tree view with all
+    // columns showing focus draws it; a list that draws its rows through a
+    // delegate of its own decides for itself.
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || itemDelegate() != m_rowFocusDelegate)
+        return;
+    QStyleOptionViewItem item;
+    initViewItemOption(&item);
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(item);
+    frame.state |= QStyle::State_KeyboardFocusChange;
+    const QPalette::ColorGroup group =
+        (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    frame.backgroundColor = item.palette.color(
+        group, isRowSelected(current.row()) ? QPalette::Highlight : QPalette::Window);
+    const QHeaderView* titles = horizontalHeader();
+    frame.rect = QRect(-titles->offset(), rowViewportPosition(current.row()), titles->length(),
+                       rowHeight(current.row()));
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void ReportListView::contextMenuEvent(QContextMenuEvent* event)

@@ -2,11 +2,14 @@
 
 #include "ReportListModel.h"
 
-#include <QTreeView>
+#include <QTableView>
 
 // The report-style list view: columns with titles and widths (width 0 hides a
-// column), whole rows selected, and the list operations the pages use.
-class ReportListView : public QTreeView
+// column), whole rows selected, and the list operations the pages use. A table
+// view without grid or row header rather than a tree view: a tree keeps an item
+// for every row (40 bytes each, a million rows laid out one by one), a table's
+// rows of one height cost it almost nothing.
+class ReportListView : public QTableView
 {
     Q_OBJECT
 
@@ -20,6 +23,7 @@ public:
     void deleteAllRows();
     int appendRow();
     void appendRows(std::vector<QStringList>&& rows);
+    void appendTable(CellTable&& table);
     void setCellText(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     int rowCount() const { return listModel()->rows(); }
@@ -38,10 +42,14 @@ signals:
     void rightClicked(const QPoint& globalPosition);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyColumnLayout();
+    void applyRowHeight();
 
     ReportListModel* m_model;
+    QAbstractItemDelegate* m_rowFocusDelegate = nullptr;
 };

@@ -1,10 +1,13 @@
 #include "CatalogueDb.h"
 
+#include "CatalogueSchema.h"
 #include "Numbers.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
 
@@ -83,6 +86,57 @@ bool isWhole(const SqliteConnection& connection, const QString& path)
     const qint64 pages = pragmaNumber(connection, "PRAGMA page_count");
     const qint64 pageSize = pragmaNumber(connection, "PRAGMA page_size");
     return pages > 0 && pageSize > 0 && QFileInfo(path).size() >= pages * pageSize;
+}
+
+// The reads of a cell, as the recordset's Read operations do them: false,
+// leaving value alone, when the cell cannot be converted.
+bool readText(const CellTable& table, CellTable::Cell cell, QString& value)
+{
+    if (cell.kind() == CellTable::Kind::Empty)
+        return false;
+    value = table.display(cell);
+    return true;
+}
+
+bool readReal(const CellTable& table, CellTable::Cell cell, double& value)
+{
+    switch (cell.kind()) {
+    case CellTable::Kind::Empty:
+        return false;
+    case CellTable::Kind::Real:
+        value = cell.toReal();
+        return true;
+    case CellTable::Kind::Integer:
+        value = double(cell.toInteger());
+        return true;
+    case CellTable::Kind::Text:
+        break;
+    }
+    return parseRealStrict(table.text(cell.textId()), &value);
+}
+
+bool readInteger(const CellTable& table, CellTable::Cell cell, int& value)
+{
+    double real = 0;
+    if (!readReal(table, cell, real))
+        return false;
+    // Out of the 32-bit range the value cannot be converted.
+    if (!(real > double(std::numeric_limits<int>::min()) - 1.0 &&
+          real < double(std::numeric_limits<int>::max()) + 1.0))
+        return false;
+    value = truncateToInt(real);
+    return true;
+}
+
+// A catalogue written before the queries had their indexes gets them now, once; one that
+// cannot be written is searched without them. Nothing is written when all are there.
+void addIndexes(SqliteConnection& connection)
+{
+    const qint64 before = pragmaNumber(connection, "PRAGMA schema_version");
+    connection.exec(kCatalogueIndexes);
+    // The planner's statistics for the new indexes; the filter lists need them to skip.
+    if (pragmaNumber(connection, "PRAGMA schema_version") != before)
+        connection.exec("ANALYZE");
 }
 
 // How long a statement waits for another program (a second copy of this one) that holds the
@@ -195,6 +249,8 @@ bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
     }
     // A statement that reported success must survive a power cut.
     conn1.exec("PRAGMA synchronous = FULL");
+    if (access == SQLITE_OPEN_READWRITE)
+        addIndexes(conn1);
     return true;
 }
 
@@ -217,37 +273,65 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
     for (int c = 0; c < columnCount; ++c)
         columns << query.columnName(c);
 
-    std::vector<Cell> cells;
-    // Sorted results repeat their texts row after row (class, model, grade):
-    // a text equal to the one above shares its string instead of a new copy.
-    std::vector<QByteArray> lastBytes(static_cast<size_t>(columnCount));
-    std::vector<QString> lastText(static_cast<size_t>(columnCount));
-    int rows = 0;
+    CellTable cells(columnCount);
+    std::vector<unsigned> kindsSeen(size_t(columnCount), 0);
+    std::vector<bool> wideIntegers(size_t(columnCount), false);
+    // Each distinct text is converted once. Sorted results repeat a text row
+    // after row (class, model, grade), so each column first tries the text of
+    // the row above.
+    QHash<QByteArray, quint32> textIds;
+    std::vector<QByteArray> textBytes; // by text number
+    const auto textCell = [&](QByteArrayView bytes, bool digits) {
+        // A key that borrows the bytes: looked up without a copy.
+        auto found = textIds.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (found == textIds.constEnd()) {
+            textBytes.push_back(bytes.toByteArray());
+            found =
+                textIds.insert(textBytes.back(), cells.addText(digits ? QString::fromLatin1(bytes)
+                                                                      : fromStoredUtf8(bytes)));
+        }
+        return found.value();
+    };
+    std::vector<qint64> lastText(size_t(columnCount), -1);
     SqliteStatement::Step step;
     while ((step = query.step()) == SqliteStatement::Step::Row) {
+        CellTable::Cell* row = columnCount > 0 ? cells.appendRowCells() : nullptr;
         for (int c = 0; c < columnCount; ++c) {
-            switch (query.columnType(c)) {
+            const SqliteStatement::Value value = query.columnValue(c);
+            CellTable::Cell cell;
+            switch (value.type) {
             case SQLITE_INTEGER:
-                cells.emplace_back(query.columnInteger(c));
+                if (value.integer < std::numeric_limits<int>::min() ||
+                    value.integer > std::numeric_limits<int>::max())
+                    wideIntegers[size_t(c)] = true;
+                // Beyond the cell's 48 bits a number is kept as its digits, which every
+                // read turns back into the same number.
+                cell =
+                    CellTable::Cell::fitsInteger(value.integer)
+                        ? CellTable::Cell::integer(value.integer)
+                        : CellTable::Cell::text(textCell(QByteArray::number(value.integer), true));
                 break;
             case SQLITE_FLOAT:
-                cells.emplace_back(query.columnReal(c));
+                cell = CellTable::Cell::real(value.real);
                 break;
             case SQLITE_TEXT: {
-                const QByteArrayView bytes = query.columnUtf8(c);
-                if (bytes != lastBytes[c] || lastText[c].isNull()) {
-                    lastBytes[c] = bytes.toByteArray();
-                    lastText[c] = fromStoredUtf8(bytes);
-                }
-                cells.emplace_back(lastText[c]);
+                qint64& last = lastText[size_t(c)];
+                const QByteArray* previous = last < 0 ? nullptr : &textBytes[size_t(last)];
+                if (!previous || previous->size() != value.utf8.size() ||
+                    std::memcmp(previous->constData(), value.utf8.data(),
+                                size_t(value.utf8.size())) != 0)
+                    last = textCell(value.utf8, false);
+                cell = CellTable::Cell::text(quint32(last));
                 break;
             }
             default: // NULL, and blobs, which no field of the catalogue holds
-                cells.emplace_back();
                 break;
             }
+            kindsSeen[size_t(c)] |= 1u << int(cell.kind());
+            row[c] = cell;
         }
-        ++rows;
+        if (columnCount == 0)
+            cells.appendEmpty(); // counts the row
     }
     if (step != SqliteStatement::Step::Done)
         return false;
@@ -257,7 +341,8 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
         RS1.columnIndex.insert(columns[c], c); // the first of equal names wins
     RS1.columns = std::move(columns);
     RS1.cells = std::move(cells);
-    RS1.rows = rows;
+    RS1.kindsSeen = std::move(kindsSeen);
+    RS1.wideIntegers = std::move(wideIntegers);
     RS1.position = 0;
     RS1.open = true;
     return true;
@@ -265,17 +350,17 @@ bool CatalogueDb::OpenQuery(const QString& select, const DbParams& params)
 
 int CatalogueDb::RecordCount() const
 {
-    return RS1.open ? RS1.rows : -1;
+    return RS1.open ? int(RS1.cells.rowCount()) : -1;
 }
 
 bool CatalogueDb::AtEnd() const
 {
-    return !RS1.open || RS1.position >= RS1.rows;
+    return !RS1.open || RS1.position >= RS1.cells.rowCount();
 }
 
 bool CatalogueDb::MoveFirst()
 {
-    if (!RS1.open || RS1.rows == 0)
+    if (!RS1.open || RS1.cells.rowCount() == 0)
         return false;
     RS1.position = 0;
     return true;
@@ -289,61 +374,29 @@ bool CatalogueDb::MoveNext()
     return true;
 }
 
-const CatalogueDb::Cell* CatalogueDb::currentCell(const DbField& field) const
+CellTable::Cell CatalogueDb::currentCell(const DbField& field) const
 {
     if (AtEnd())
-        return nullptr;
+        return {};
     const int column = field.indexIn(RS1.columns, RS1.columnIndex);
     if (column < 0)
-        return nullptr;
-    const Cell& cell = RS1.cells[size_t(RS1.position) * RS1.columns.size() + column];
-    return std::holds_alternative<std::monostate>(cell) ? nullptr : &cell;
+        return {};
+    return RS1.cells.cell(RS1.position, column);
 }
 
 bool CatalogueDb::ReadText(const DbField& field, QString& value) const
 {
-    const Cell* cell = currentCell(field);
-    if (!cell)
-        return false;
-    if (const auto* text = std::get_if<QString>(cell))
-        value = *text;
-    else if (const auto* integer = std::get_if<qint64>(cell))
-        value = QString::number(*integer);
-    else
-        value = formatReal(std::get<double>(*cell));
-    return true;
+    return readText(RS1.cells, currentCell(field), value);
 }
 
 bool CatalogueDb::ReadReal(const DbField& field, double& value) const
 {
-    const Cell* cell = currentCell(field);
-    if (!cell)
-        return false;
-    if (const auto* real = std::get_if<double>(cell))
-        value = *real;
-    else if (const auto* integer = std::get_if<qint64>(cell))
-        value = double(*integer);
-    else
-        return parseRealStrict(std::get<QString>(*cell), &value);
-    return true;
+    return readReal(RS1.cells, currentCell(field), value);
 }
 
 bool CatalogueDb::ReadInteger(const DbField& field, int& value) const
 {
-    double real = 0;
-    const Cell* cell = currentCell(field);
-    if (!cell)
-        return false;
-    if (const auto* integer = std::get_if<qint64>(cell))
-        real = double(*integer);
-    else if (!ReadReal(field, real))
-        return false;
-    // Out of the 32-bit range the value cannot be converted.
-    if (!(real > double(std::numeric_limits<int>::min()) - 1.0 &&
-          real < double(std::numeric_limits<int>::max()) + 1.0))
-        return false;
-    value = truncateToInt(real);
-    return true;
+    return readInteger(RS1.cells, currentCell(field), value);
 }
 
 void CatalogueDb::CloseQuery()
@@ -351,9 +404,96 @@ void CatalogueDb::CloseQuery()
     RS1.open = false;
     RS1.columns.clear();
     RS1.columnIndex.clear();
-    RS1.cells = {};
-    RS1.rows = 0;
+    RS1.cells = CellTable();
+    RS1.kindsSeen.clear();
+    RS1.wideIntegers.clear();
     RS1.position = 0;
+}
+
+CellTable CatalogueDb::TakeRows(const std::vector<FieldRead>& fields)
+{
+    using Kind = CellTable::Kind;
+    const int count = int(fields.size());
+    std::vector<int> columns;
+    for (const FieldRead& read : fields)
+        columns.push_back(read.field.indexIn(RS1.columns, RS1.columnIndex));
+    // A loop's variables before their first read: an empty text, zero.
+    std::vector<CellTable::Cell> previous;
+    for (const FieldRead& read : fields)
+        previous.push_back(read.kind == Kind::Real      ? CellTable::Cell::real(0)
+                           : read.kind == Kind::Integer ? CellTable::Cell::integer(0)
+                                                        : CellTable::Cell());
+    const qsizetype rows = RS1.open ? RS1.cells.rowCount() : 0;
+    CellTable& source = RS1.cells;
+
+    // The cell a read gives, or the one before when it fails. A text field
+    // keeps a number as a number: it is shown as ReadText writes it.
+    auto read = [&](int k, CellTable::Cell cell, CellTable& into) {
+        CellTable::Cell& last = previous[size_t(k)];
+        switch (fields[size_t(k)].kind) {
+        case Kind::Empty:
+        case Kind::Text:
+            if (cell.kind() == Kind::Text && &into != &source)
+                last = CellTable::Cell::text(into.textId(source.text(cell.textId())));
+            else if (cell.kind() != Kind::Empty)
+                last = cell;
+            break;
+        case Kind::Real: {
+            double value = 0;
+            if (readReal(source, cell, value))
+                last = CellTable::Cell::real(value);
+            break;
+        }
+        case Kind::Integer: {
+            int value = 0;
+            if (readInteger(source, cell, value))
+                last = CellTable::Cell::integer(value);
+            break;
+        }
+        }
+        return last;
+    };
+
+    const bool distinct = std::all_of(columns.begin(), columns.end(), [&](int c) {
+        return c >= 0 && std::count(columns.begin(), columns.end(), c) == 1;
+    });
+    if (!distinct || count > source.columnCount()) {
+        // Rare: a field missing or read twice. Row by row into a new table.
+        CellTable table(count);
+        for (qsizetype r = 0; r < rows; ++r) {
+            for (int k = 0; k < count; ++k) {
+                const int c = columns[size_t(k)];
+                table.append(read(k, c >= 0 ? source.cell(r, c) : CellTable::Cell(), table));
+            }
+        }
+        CloseQuery();
+        return table;
+    }
+
+    // The usual case: the result's own table, converted in place where a
+    // column holds cells its read would change, then cut to the fields.
+    for (int k = 0; k < count; ++k) {
+        const int c = columns[size_t(k)];
+        const unsigned seen = RS1.kindsSeen[size_t(c)];
+        const auto only = [seen](Kind kind) { return (seen & ~(1u << int(kind))) == 0; };
+        const Kind wanted = fields[size_t(k)].kind;
+        const bool asIs = wanted == Kind::Real ? only(Kind::Real)
+                          : wanted == Kind::Integer
+                              ? only(Kind::Integer) && !RS1.wideIntegers[size_t(c)]
+                              : (seen & (1u << int(Kind::Empty))) == 0;
+        if (asIs)
+            continue;
+        for (qsizetype r = 0; r < rows; ++r)
+            source.setCell(r, c, read(k, source.cell(r, c), source));
+    }
+    CellTable table = std::move(source);
+    bool identity = count == table.columnCount();
+    for (int k = 0; k < count && identity; ++k)
+        identity = columns[size_t(k)] == k;
+    if (!identity)
+        table.selectColumns(columns);
+    CloseQuery();
+    return table;
 }
 
 bool CatalogueDb::ExecuteStatement(const QString& statement, const DbParams& params)

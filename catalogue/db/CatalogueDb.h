@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellTable.h"
 #include "SqliteStatement.h"
 
 #include <QHash>
@@ -7,7 +8,6 @@
 #include <QStringList>
 
 #include <semaphore>
-#include <variant>
 #include <vector>
 
 // A value bound to a statement's next "?" placeholder. Values typed by the
@@ -87,6 +87,17 @@ public:
     bool ReadReal(const DbField& field, double& value) const;
     bool ReadInteger(const DbField& field, int& value) const;
     void CloseQuery();
+    // What a counted loop over the open result gives when it reads the fields of every record
+    // with ReadText, ReadReal or ReadInteger (by the kind asked for each): one row per record,
+    // a read that fails repeating the value of the record before (an empty text or 0 in the
+    // first), as the loop's variables would. The result's cells move over where they can, and
+    // the result is closed.
+    struct FieldRead
+    {
+        DbField field;
+        CellTable::Kind kind;
+    };
+    CellTable TakeRows(const std::vector<FieldRead>& fields);
     bool ExecuteStatement(const QString& statement, const DbParams& params = {});
     int QueryCount(const QString& select, const DbParams& params = {});
 
@@ -97,20 +108,21 @@ public:
     void unlock() { m_user.release(); }
 
 private:
-    using Cell = std::variant<std::monostate, qint64, double, QString>;
-
     struct Recordset
     {
         bool bound = false;
         bool open = false;
         QStringList columns;
         QHash<QString, int> columnIndex; // names as the query spells them
-        std::vector<Cell> cells;         // row-major
-        int rows = 0;
+        CellTable cells;
+        // Per column, the kinds of cell it holds (a bit for each), and whether a whole number
+        // lies outside 32 bits: what TakeRows must convert.
+        std::vector<unsigned> kindsSeen;
+        std::vector<bool> wideIntegers;
         int position = 0;
     };
 
-    const Cell* currentCell(const DbField& field) const;
+    CellTable::Cell currentCell(const DbField& field) const;
 
     SqliteConnection conn1;
     Recordset RS1;

@@ -186,6 +186,30 @@ QByteArrayView SqliteStatement::columnUtf8(int column) const
     return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+SqliteStatement::Value SqliteStatement::columnValue(int column) const
+{
+    sqlite3_value* value = sqlite3_column_value(m_stmt, column);
+    Value read;
+    read.type = sqlite3_value_type(value);
+    switch (read.type) {
+    case SQLITE_INTEGER:
+        read.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        read.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT: {
+        // The text first, then its length, as for columnUtf8.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        read.utf8 = QByteArrayView(text, sqlite3_value_bytes(value));
+        break;
+    }
+    default:
+        break;
+    }
+    return read;
+}
+
 QString SqliteStatement::columnText(int column) const
 {
     return fromStoredUtf8(columnUtf8(column));

@@ -84,6 +84,16 @@ public:
     qint64 columnInteger(int column) const;
     double columnReal(int column) const;
     QByteArrayView columnUtf8(int column) const;
+    // A column's kind and value at once, quicker than asking for them one by one. The text
+    // stays valid until the next step.
+    struct Value
+    {
+        int type = 0; // as columnType
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView utf8;
+    };
+    Value columnValue(int column) const;
     QString columnText(int column) const;
 
 private:

@@ -191,7 +191,11 @@ bool TestBadCatalogue::prepare(BadFile bad)
         return createCatalogue(path, sampleProducts()) && runSql(path, "DROP TABLE products");
     case BadFile::ProductsWithoutPrice:
         return createCatalogue(path, sampleProducts()) &&
-               runSql(path, "DROP INDEX products_class_model; "
+               runSql(path, "DROP INDEX products_listing; "
+                            "DROP INDEX products_class_capacity_voltage; "
+                            "DROP INDEX products_class_capacity; "
+                            "DROP INDEX products_class_voltage; "
+                            "DROP INDEX products_voltage_capacity; "
                             "ALTER TABLE products DROP COLUMN price");
     case BadFile::ManageWithoutUnit:
         return createCatalogue(path, sampleProducts()) &&

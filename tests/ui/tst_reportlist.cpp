@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QTest>
+#include <QTreeView>
 
 class TestReportList : public QObject
 {
@@ -17,6 +18,11 @@ private slots:
     void findRow_data();
     void findRow();
     void currentAndSelectedRows();
+    void typedCellsShowAsText();
+    void tableAppendedToRows();
+    void findRowInTypedCells_data();
+    void findRowInTypedCells();
+    void rowsAsHighAsATreeMakesThem();
     void regionFromMaskRuns();
 
 private:
@@ -107,6 +113,124 @@ void TestReportList::currentAndSelectedRows()
     QVERIFY(!m_list->isRowSelected(0));
     m_list->deleteAllRows();
     QCOMPARE(m_list->currentRow(), -1);
+}
+
+namespace {
+
+// Rows of a result list: a model, a capacitance, a voltage, a product number.
+CellTable typedRows()
+{
+    CellTable table(4);
+    const std::tuple<const char*, double, double, qint64> rows[] = {
+        {"CAK45", 4.7, 16, 1},
+        {"CAK45", 10, 6.3, 2},
+        {"CA45", 0.47, 1e13, 3},
+        {"GCA", 100, 0.0001, 2147483647}};
+    for (const auto& [model, capacity, voltage, id] : rows) {
+        table.appendText(model);
+        table.appendReal(capacity);
+        table.appendReal(voltage);
+        table.appendInteger(id);
+    }
+    return table;
+}
+
+} // namespace
+
+void TestReportList::typedCellsShowAsText()
+{
+    m_list->setColumns({{"型号", 60}, {"容量", 50}, {"耐压", 50}, {"ID", 0}});
+    QAbstractItemModelTester tester(m_list->listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_list->setRedraw(false);
+    m_list->appendTable(typedRows());
+    m_list->setRedraw(true);
+    ReportListModel* model = m_list->listModel();
+    QCOMPARE(m_list->rowCount(), 4);
+    const QStringList expected[] = {{"CAK45", "4.7", "16", "1"},
+                                    {"CAK45", "10", "6.3", "2"},
+                                    {"CA45", "0.47", "1e+13", "3"},
+                                    {"GCA", "100", "0.0001", "2147483647"}};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(m_list->cellText(r, c), expected[r][c]);
+            QCOMPARE(model->data(model->index(r, c), Qt::DisplayRole).toString(), expected[r][c]);
+        }
+    }
+    // A text written over a number stays as written.
+    m_list->setCellText(1, 1, "10.0");
+    QCOMPARE(m_list->cellText(1, 1), "10.0");
+    QCOMPARE(model->table().textCount(), 4); // CAK45 once, CA45, GCA, "10.0"
+    m_list->deleteAllRows();
+    QCOMPARE(m_list->rowCount(), 0);
+}
+
+void TestReportList::tableAppendedToRows()
+{
+    m_list->setColumns({{"型号", 60}, {"容量", 50}, {"耐压", 50}, {"ID", 0}});
+    QAbstractItemModelTester tester(m_list->listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_list->appendRows({{"first"}});
+    m_list->appendTable(typedRows());
+    QCOMPARE(m_list->rowCount(), 5);
+    QCOMPARE(m_list->cellText(0, 0), "first");
+    QCOMPARE(m_list->cellText(0, 1), QString());
+    QCOMPARE(m_list->cellText(3, 2), "1e+13");
+    QCOMPARE(m_list->cellText(4, 0), "GCA");
+    // A table of other columns is cut or filled to the list's.
+    CellTable wide(6);
+    for (int c = 0; c < 6; ++c)
+        wide.appendInteger(c);
+    m_list->appendTable(std::move(wide));
+    CellTable narrow(1);
+    narrow.appendText("narrow");
+    m_list->appendTable(std::move(narrow));
+    QCOMPARE(m_list->rowCount(), 7);
+    QCOMPARE(m_list->cellText(5, 3), "3");
+    QCOMPARE(m_list->cellText(6, 0), "narrow");
+    QCOMPARE(m_list->cellText(6, 3), QString());
+}
+
+void TestReportList::findRowInTypedCells_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("found");
+    QTest::addRow("shared text") << 0 << "CA" << 0;
+    QTest::addRow("text further down") << 0 << "GC" << 3;
+    QTest::addRow("a real as shown") << 1 << "0.4" << 2;
+    QTest::addRow("a real's whole digits") << 1 << "10" << 1;
+    QTest::addRow("a real in exponent form") << 2 << "1e+" << 2;
+    QTest::addRow("an integer") << 3 << "2147" << 3;
+    QTest::addRow("no number starts so") << 1 << "4.70" << -1;
+    QTest::addRow("a column past the last") << 4 << "" << -1;
+}
+
+void TestReportList::findRowInTypedCells()
+{
+    QFETCH(int, column);
+    QFETCH(QString, prefix);
+    QFETCH(int, found);
+    m_list->setColumns({{"型号", 60}, {"容量", 50}, {"耐压", 50}, {"ID", 0}});
+    m_list->appendTable(typedRows());
+    QCOMPARE(m_list->findRow(0, column, prefix), found);
+}
+
+void TestReportList::rowsAsHighAsATreeMakesThem()
+{
+    m_list->appendRows({{"CAK45", "4.7", "1"}, {"GCA", "10", "2"}});
+    m_list->resize(200, 200);
+    m_list->show();
+    QTreeView tree;
+    tree.setRootIsDecorated(false);
+    tree.setModel(m_list->listModel());
+    tree.resize(200, 200);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    const int treeRow = tree.visualRect(m_list->listModel()->index(1, 0)).height();
+    QVERIFY(treeRow > 0);
+    QCOMPARE(m_list->rowHeight(1), treeRow);
+    QCOMPARE(m_list->visualRect(m_list->listModel()->index(1, 0)).top(), treeRow);
 }
 
 void TestReportList::regionFromMaskRuns()

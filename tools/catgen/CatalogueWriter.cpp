@@ -44,7 +44,9 @@ void CatalogueWriter::open()
     exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
          "PRAGMA cache_size = -65536;");
     exec("BEGIN");
-    exec(kCatalogueSchema);
+    // The indexes come after the rows (finish): building one at the end is quicker than
+    // keeping it in order through every insert.
+    exec(kCatalogueTables);
     m_insertProduct = SqliteStatement(m_db, "INSERT INTO products (productId, class, model, "
                                             "capacity, voltage, sizes, esr, rank, price) "
                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -90,6 +92,9 @@ void CatalogueWriter::addSize(const SizeRow& size)
 
 void CatalogueWriter::finish()
 {
+    exec(kCatalogueIndexes);
+    // Statistics for the query planner; the filter lists skip through their indexes with them.
+    exec("ANALYZE");
     exec("COMMIT");
     close();
     std::error_code error;
