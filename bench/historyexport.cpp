@@ -1,8 +1,10 @@
 // How long the history page takes to export a large list, next to writing the
-// same bytes with one buffered write. Usage: historyexport [ORDERS]
-// (default 100,000). The .xls file holds at most 65,535 orders under its title
-// row, so its export runs with that many when more are asked for.
+// same bytes with one buffered write, and the longest the window's events wait
+// meanwhile. Usage: bench_historyexport [ORDERS] (default 100,000). The .xls
+// file holds at most 65,535 orders under its title row, so its export runs with
+// that many when more are asked for.
 
+#include "BenchCommon.h"
 #include "CatalogueDb.h"
 #include "HistoryPage.h"
 #include "ProcessState.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,14 +46,26 @@ std::vector<QStringList> orders(int count)
 
 double bestOf(const std::function<void()>& run)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    return bench::bestOfMs(kRuns, run);
+}
+
+// The longest wait of a 5 ms timer while `run` runs: how long the window went
+// without handling its events (painting among them).
+double longestPause(const std::function<void()>& run)
+{
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start();
+    sinceTick.start();
+    run();
+    longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+    return longest;
 }
 
 // The same bytes in one write, through the same temporary-file-and-rename path.
@@ -79,6 +94,7 @@ struct Line
     double writerMs; // the writer alone, from a ready table
     double oneWriteMs;
     qint64 bytes;
+    double pauseMs; // the longest wait of the window's events during the export
 };
 
 Line measure(HistoryPage& page, ReportListView* list, const QString& path, bool xlsx, int count)
@@ -92,8 +108,9 @@ Line measure(HistoryPage& page, ReportListView* list, const QString& path, bool 
         request.selectedFilter = request.filters.value(xlsx ? 1 : 0);
         return true;
     });
-    Line line{xlsx ? ".xlsx" : ".xls", count, 0, 0, 0, 0};
+    Line line{xlsx ? ".xlsx" : ".xls", count, 0, 0, 0, 0, 0};
     line.pageMs = bestOf([&] { page.ExportHistory(); });
+    line.pauseMs = longestPause([&] { page.ExportHistory(); });
 
     std::vector<QStringList> table{{QStringLiteral("编号"), QStringLiteral("下单日期"),
                                     QStringLiteral("订单提交者"), QStringLiteral("下单型号"),
@@ -136,11 +153,33 @@ int main(int argc, char* argv[])
         measure(page, list, dir.filePath(QStringLiteral("orders.xlsx")), true, count),
     };
     std::printf("platform %s, best of %d runs\n", qPrintable(QApplication::platformName()), kRuns);
-    std::printf("%-6s %8s %10s %18s %16s %22s\n", "format", "orders", "bytes", "export from menu",
-                "writer alone", "one buffered write");
+    std::printf("%-6s %8s %10s %18s %16s %22s %20s\n", "format", "orders", "bytes",
+                "export from menu", "writer alone", "one buffered write", "longest pause");
     for (const Line& line : lines)
-        std::printf("%-6s %8d %10lld %15.0f ms %13.0f ms %19.1f ms\n", line.what, line.orders,
-                    static_cast<long long>(line.bytes), line.pageMs, line.writerMs,
-                    line.oneWriteMs);
+        std::printf("%-6s %8d %10lld %15.0f ms %13.0f ms %19.1f ms %17.1f ms\n", line.what,
+                    line.orders, static_cast<long long>(line.bytes), line.pageMs, line.writerMs,
+                    line.oneWriteMs, line.pauseMs);
+    for (const Line& line : lines) {
+        const QString orders = QLocale(QLocale::English).toString(line.orders);
+        bench::Figure f{QStringLiteral("export of %1 history rows to %2, from the menu")
+                            .arg(orders, QString::fromLatin1(line.what)),
+                        line.pageMs,
+                        QStringLiteral("ms"),
+                        QStringLiteral("the same bytes in one buffered write"),
+                        line.oneWriteMs,
+                        QStringLiteral("report the ratio"),
+                        true,
+                        true};
+        bench::printFigure(f);
+        bench::Figure pause{QStringLiteral("longest pause of the window's events in that export"),
+                            line.pauseMs,
+                            QStringLiteral("ms"),
+                            QStringLiteral("the 5 ms tick it is measured with"),
+                            5,
+                            QStringLiteral("no pause ≥ 100 ms"),
+                            line.pauseMs < 100,
+                            false};
+        bench::printFigure(pause);
+    }
     return 0;
 }

@@ -1,0 +1,101 @@
+#include "BenchCommon.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+double bestOfMs(int runs, const std::function<void()>& run)
+{
+    return bestOfMs(
+        runs, [] {}, run);
+}
+
+double bestOfMs(int runs, const std::function<void()>& prepare, const std::function<void()>& run)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+void printFigure(const Figure& f)
+{
+    const double ratio = f.floor > 0 ? f.value / f.floor : 0;
+    const QString verdict = f.reportOnly ? QStringLiteral("reported")
+                            : f.holds    ? QStringLiteral("holds")
+                                         : QStringLiteral("misses");
+    // Below 10 the figures need their fractions: a round trip on loopback is a fraction of a
+    // millisecond.
+    const auto number = [&f](double value) {
+        return QStringLiteral("%1 %2").arg(QString::number(value, 'f', value < 10 ? 3 : 1), f.unit);
+    };
+    std::printf("  %-58s %12s | %-44s %12s | %6.2fx | %-18s %s\n", qPrintable(f.what),
+                qPrintable(number(f.value)), qPrintable(f.floorWhat), qPrintable(number(f.floor)),
+                ratio, qPrintable(f.aim), qPrintable(verdict));
+    std::printf("FIGURE\t%s\t%s\t%s\t%s\t%.2fx\t%s\t%s\n", qPrintable(f.what),
+                qPrintable(number(f.value)), qPrintable(f.floorWhat), qPrintable(number(f.floor)),
+                ratio, qPrintable(f.aim), qPrintable(verdict));
+    std::fflush(stdout);
+}
+
+Figure ratioFigure(const QString& what, double value, const QString& unit, const QString& floorWhat,
+                   double floor, double limit)
+{
+    Figure f{what, value, unit, floorWhat, floor, QStringLiteral("≤ %1x").arg(limit), false};
+    f.holds = floor > 0 && value <= limit * floor;
+    return f;
+}
+
+QString syntheticCatalogue(const QString& folder, qint64 products)
+{
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("synthetic-%1.dat").arg(products));
+    // A file from an earlier run serves if catgen has not changed since.
+    const QFileInfo made(path);
+    if (made.exists() &&
+        made.lastModified() >= QFileInfo(QStringLiteral(CATGEN_PATH)).lastModified())
+        return path;
+    std::printf("making %s with catgen ...\n", qPrintable(path));
+    std::fflush(stdout);
+    QProcess catgen;
+    catgen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    catgen.start(
+        QStringLiteral(CATGEN_PATH),
+        {QStringLiteral("--synthetic"), QString::number(products), QStringLiteral("--out"), path});
+    if (!catgen.waitForFinished(-1) || catgen.exitCode() != 0)
+        return {};
+    return path;
+}
+
+qint64 fileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+qint64 peakResidentBytes()
+{
+    // VmHWM, not getrusage: a process's ru_maxrss keeps, across exec, the size of
+    // the parent it was forked from.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace bench
