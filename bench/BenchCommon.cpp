@@ -30,6 +30,19 @@ double bestOfMs(int runs, const std::function<void()>& prepare, const std::funct
     return best;
 }
 
+Best bestOfBoth(int runs, const std::function<void()>& floor, const std::function<void()>& figure,
+                const std::function<void()>& prepare)
+{
+    Best best{1e300, 1e300};
+    for (int i = 0; i < runs; ++i) {
+        best.floor = std::min(best.floor, bestOfMs(1, floor));
+        if (prepare)
+            prepare();
+        best.figure = std::min(best.figure, bestOfMs(1, figure));
+    }
+    return best;
+}
+
 void printFigure(const Figure& f)
 {
     const double ratio = f.floor > 0 ? f.value / f.floor : 0;

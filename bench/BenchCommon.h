@@ -14,6 +14,17 @@ double bestOfMs(int runs, const std::function<void()>& run);
 // The same, with `prepare` run untimed before each run.
 double bestOfMs(int runs, const std::function<void()>& prepare, const std::function<void()>& run);
 
+// The quickest runs of a floor and of a figure, taken in turns, so that both
+// meet the machine in the same moods; `prepare` runs untimed before each run
+// of the figure.
+struct Best
+{
+    double floor = 0;
+    double figure = 0;
+};
+Best bestOfBoth(int runs, const std::function<void()>& floor, const std::function<void()>& figure,
+                const std::function<void()>& prepare = {});
+
 // One line of the table: a figure, the floor measured beside it in the same
 // run, and the aim. `holds` is what the aim says of the figure.
 struct Figure

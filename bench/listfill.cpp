@@ -220,8 +220,8 @@ void firstQueryFills(const QString& path, qint64 count, int runs)
     Page page(path);
     const Query first{kFirstQuery, {kChip}};
     int bareRows = 0;
-    const double floor = bench::bestOfMs(runs, [&] { bareRead(bare.handle(), first, &bareRows); });
-    const double fill = bench::bestOfMs(runs, [&] { pageFill(page, first); });
+    const auto [floor, fill] = bench::bestOfBoth(
+        runs, [&] { bareRead(bare.handle(), first, &bareRows); }, [&] { pageFill(page, first); });
     bench::printFigure(bench::ratioFigure(
         QStringLiteral("start-up query + FillResultList, %1 products (%2 rows)")
             .arg(products(count), rows(page.page.resultList()->rowCount())),
@@ -236,8 +236,8 @@ void everyProductFill(const QString& path, qint64 count, int runs)
     Page page(path);
     const Query every{kEveryProduct, {}};
     int bareRows = 0;
-    const double floor = bench::bestOfMs(runs, [&] { bareRead(bare.handle(), every, &bareRows); });
-    const double fill = bench::bestOfMs(runs, [&] { pageFill(page, every); });
+    const auto [floor, fill] = bench::bestOfBoth(
+        runs, [&] { bareRead(bare.handle(), every, &bareRows); }, [&] { pageFill(page, every); });
     bench::Figure f{
         QStringLiteral("every product + FillResultList, %1 products").arg(products(count)),
         fill,
@@ -291,15 +291,17 @@ void searches(const QString& path, qint64 count, int runs)
     };
     for (const Form& form : forms) {
         int bareRows = 0;
-        const double floor =
-            bench::bestOfMs(runs, [&] { bareRead(bare.handle(), form.query, &bareRows); });
-        const double search = bench::bestOfMs(runs, [&] {
-            page.combo("combox1")->setEditText(form.klass);
-            page.combo("combox3")->setEditText(form.capacity);
-            page.combo("combox2")->setEditText(form.voltage);
-            page.page.SearchCatalogue();
-            QCoreApplication::processEvents();
-        });
+        const auto [floor, search] = bench::bestOfBoth(
+            runs, [&] { bareRead(bare.handle(), form.query, &bareRows); },
+            [&] {
+                page.page.SearchCatalogue();
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                page.combo("combox1")->setEditText(form.klass);
+                page.combo("combox3")->setEditText(form.capacity);
+                page.combo("combox2")->setEditText(form.voltage);
+            });
         bench::printFigure(bench::ratioFigure(
             QStringLiteral("SearchCatalogue by %1, %2 products (%3 rows)")
                 .arg(form.name, products(count), rows(page.page.resultList()->rowCount())),
@@ -318,22 +320,22 @@ void filterLists(const QString& path, qint64 count, int runs)
         {"select distinct voltage from products order by voltage", {}, "r"},
         {"select distinct class from products order by class", {}, "t"},
     };
-    const double floor = bench::bestOfMs(runs, [&] {
-        int n = 0;
-        for (const Query& query : distinct)
-            bareRead(bare.handle(), query, &n);
-    });
     // As at start-up: a new page, its lists empty.
     std::unique_ptr<Page> page;
-    const double fill = bench::bestOfMs(
+    const auto [floor, fill] = bench::bestOfBoth(
         runs,
         [&] {
-            page.reset();
-            page = std::make_unique<Page>(path);
+            int n = 0;
+            for (const Query& query : distinct)
+                bareRead(bare.handle(), query, &n);
         },
         [&] {
             page->page.FillFilterLists();
             QCoreApplication::processEvents();
+        },
+        [&] {
+            page.reset();
+            page = std::make_unique<Page>(path);
         });
     bench::printFigure(bench::ratioFigure(
         QStringLiteral("FillFilterLists, %1 products").arg(products(count)), fill,
@@ -371,8 +373,9 @@ void queriesThemselves(const QString& path, const QString& before, qint64 count,
     };
     for (const auto& [name, query] : queries) {
         int n = 0;
-        const double floor = bench::bestOfMs(runs, [&] { bareRead(then.handle(), query, &n); });
-        const double value = bench::bestOfMs(runs, [&] { bareRead(now.handle(), query, &n); });
+        const auto [floor, value] = bench::bestOfBoth(
+            runs, [&] { bareRead(then.handle(), query, &n); },
+            [&] { bareRead(now.handle(), query, &n); });
         const QString plan = queryPlan(now.handle(), query);
         bench::Figure f{QStringLiteral("query %1, %2 products").arg(name, products(count)),
                         value,
@@ -454,7 +457,7 @@ int main(int argc, char* argv[])
                                         QStringLiteral("dir"));
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Runs of each figure (best is kept)."),
-                                        QStringLiteral("n"), QStringLiteral("5"));
+                                        QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption peakOption(QStringLiteral("peak-memory"),
                                         QStringLiteral("Child: list every product of a file."),
                                         QStringLiteral("file"));

@@ -230,6 +230,20 @@ void TestCellTable::selectColumns()
     // A copy made afterwards holds the same.
     const CellTable copy = table;
     QCOMPARE(copy.cell(rows - 1, 0).toInteger(), (rows - 1) * 10 + columns[0]);
+    // Chosen again, from the chosen ones.
+    CellTable again = table;
+    again.selectColumns({int(columns.size()) - 1});
+    QCOMPARE(again.cell(4097, 0).toInteger(), 40970 + columns.back());
+    // Rows appended afterwards take the chosen columns, and the others keep theirs.
+    for (size_t c = 0; c < columns.size(); ++c)
+        table.appendInteger(-int(c));
+    QCOMPARE(table.rowCount(), rows + 1);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        QCOMPARE(table.cell(rows, int(c)).toInteger(), -int(c));
+        QCOMPARE(table.cell(4100, int(c)).toInteger(), 41000 + columns[c]);
+    }
+    table.removeRow(0);
+    QCOMPARE(table.cell(0, 0).toInteger(), 10 + columns[0]);
 }
 
 void TestCellTable::copiesAreIndependent()

@@ -4,15 +4,15 @@
 
 #include <new>
 
-CellTable::CellTable(int columns) : m_columns(qMax(columns, 0)) {}
+CellTable::CellTable(int columns) : m_columns(qMax(columns, 0)), m_stride(m_columns) {}
 
 CellTable::CellTable(const CellTable& other)
-    : m_columns(other.m_columns), m_rows(other.m_rows), m_pending(other.m_pending),
-      m_texts(other.m_texts), m_textIndex(other.m_textIndex),
-      m_textIndexBuilt(other.m_textIndexBuilt)
+    : m_columns(other.m_columns), m_stride(other.m_stride), m_map(other.m_map),
+      m_rows(other.m_rows), m_pending(other.m_pending), m_texts(other.m_texts),
+      m_textIndex(other.m_textIndex), m_textIndexBuilt(other.m_textIndexBuilt)
 {
     const qsizetype size = blockCells();
-    const qsizetype used = m_rows * m_columns + m_pending; // the rest was never written
+    const qsizetype used = m_rows * m_stride + m_pending; // the rest was never written
     m_blocks.reserve(other.m_blocks.size());
     for (size_t b = 0; b < other.m_blocks.size(); ++b) {
         m_blocks.push_back(newBlock(size));
@@ -30,6 +30,8 @@ CellTable& CellTable::operator=(const CellTable& other)
 
 void CellTable::clear()
 {
+    m_stride = m_columns;
+    m_map.clear();
     m_rows = 0;
     m_pending = 0;
     m_blocks.clear();
@@ -60,6 +62,8 @@ void CellTable::append(Cell cell)
         ++m_rows;
         return;
     }
+    if (!m_map.empty())
+        storeInOrder();
     if (m_pending == 0 && blockOf(m_rows) == qsizetype(m_blocks.size()))
         addBlock();
     m_blocks[size_t(blockOf(m_rows))][offsetOf(m_rows, m_pending)] = cell;
@@ -202,21 +206,32 @@ void CellTable::removeRow(qsizetype row)
 
 void CellTable::selectColumns(const std::vector<int>& columns)
 {
-    const int kept = int(columns.size());
-    Q_ASSERT(kept <= m_columns);
+    Q_ASSERT(int(columns.size()) <= m_columns && m_pending == 0);
+    std::vector<int> map;
+    bool inOrder = int(columns.size()) == m_stride;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        map.push_back(m_map.empty() ? columns[c] : m_map[size_t(columns[c])]);
+        inOrder = inOrder && map.back() == int(c);
+    }
+    m_columns = int(columns.size());
+    m_map = inOrder ? std::vector<int>() : std::move(map);
+}
+
+void CellTable::storeInOrder()
+{
     Q_ASSERT(m_pending == 0);
-    std::vector<Cell> row(columns.size());
+    std::vector<Cell> row(static_cast<size_t>(m_columns));
     // Row by row from the first: a row's new place never lies past its old one.
     for (qsizetype r = 0; r < m_rows; ++r) {
         Cell* cells = m_blocks[size_t(blockOf(r))].get();
-        const Cell* from = cells + offsetOf(r, 0);
-        for (int c = 0; c < kept; ++c)
-            row[size_t(c)] = from[columns[size_t(c)]];
-        Cell* to = cells + (r & (kBlockRows - 1)) * kept;
-        for (int c = 0; c < kept; ++c)
+        for (int c = 0; c < m_columns; ++c)
+            row[size_t(c)] = cells[offsetOf(r, c)];
+        Cell* to = cells + (r & (kBlockRows - 1)) * m_columns;
+        for (int c = 0; c < m_columns; ++c)
             to[c] = row[size_t(c)];
     }
-    m_columns = kept;
-    if (kept == 0)
+    m_stride = m_columns;
+    m_map.clear();
+    if (m_columns == 0)
         m_blocks.clear();
 }

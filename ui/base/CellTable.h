@@ -15,7 +15,9 @@
 // rows then costs 8 bytes a cell instead of a string each.
 //
 // Rows sit in blocks of a fixed number of rows, so that a growing table never
-// copies itself and never holds two copies of its cells at once.
+// copies itself and never holds two copies of its cells at once. Choosing and
+// ordering columns (selectColumns) moves no cell: the table keeps which stored
+// column each of its columns is.
 class CellTable
 {
 public:
@@ -119,6 +121,8 @@ public:
     Cell* appendRowCells()
     {
         Q_ASSERT(m_pending == 0 && m_columns > 0);
+        if (!m_map.empty())
+            storeInOrder();
         if (blockOf(m_rows) == qsizetype(m_blocks.size()))
             addBlock();
         Cell* cells = &m_blocks[size_t(blockOf(m_rows))][offsetOf(m_rows, 0)];
@@ -163,13 +167,18 @@ private:
     static qsizetype blockOf(qsizetype row) { return row >> kBlockShift; }
     qsizetype offsetOf(qsizetype row, int column) const
     {
-        return (row & (kBlockRows - 1)) * m_columns + column;
+        return (row & (kBlockRows - 1)) * m_stride +
+               (m_map.empty() ? column : m_map[size_t(column)]);
     }
-    qsizetype blockCells() const { return kBlockRows * qMax(m_columns, 1); }
+    qsizetype blockCells() const { return kBlockRows * qMax(m_stride, 1); }
     void buildTextIndex();
     void addBlock();
+    // Moves the cells so that the stored columns are the table's, in its order.
+    void storeInOrder();
 
     int m_columns = 0;
+    int m_stride = 0;       // cells stored per row
+    std::vector<int> m_map; // stored column of each column; empty when they are the same
     qsizetype m_rows = 0;
     int m_pending = 0; // cells of the row being appended
     struct FreeBlock
