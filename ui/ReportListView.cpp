@@ -146,6 +146,14 @@ void ReportListView::changeEvent(QEvent* event)
         applyRowHeight();
 }
 
+QModelIndex ReportListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Home and End go to the first and last row, as in any list, not along the row.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void ReportListView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);

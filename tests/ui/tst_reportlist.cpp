@@ -23,6 +23,8 @@ private slots:
     void findRowInTypedCells_data();
     void findRowInTypedCells();
     void rowsAsHighAsATreeMakesThem();
+    void keysMoveFromRowToRow_data();
+    void keysMoveFromRowToRow();
     void regionFromMaskRuns();
 
 private:
@@ -231,6 +233,34 @@ void TestReportList::rowsAsHighAsATreeMakesThem()
     QVERIFY(treeRow > 0);
     QCOMPARE(m_list->rowHeight(1), treeRow);
     QCOMPARE(m_list->visualRect(m_list->listModel()->index(1, 0)).top(), treeRow);
+}
+
+void TestReportList::keysMoveFromRowToRow_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::addRow("down") << 1 << int(Qt::Key_Down) << 2;
+    QTest::addRow("up") << 1 << int(Qt::Key_Up) << 0;
+    QTest::addRow("home") << 2 << int(Qt::Key_Home) << 0;
+    QTest::addRow("end") << 1 << int(Qt::Key_End) << 3;
+    QTest::addRow("right stays in the row") << 2 << int(Qt::Key_Right) << 2;
+}
+
+void TestReportList::keysMoveFromRowToRow()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    m_list->appendRows({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    m_list->setCurrentRow(from);
+    QTest::keyClick(m_list.get(), Qt::Key(key));
+    QCOMPARE(m_list->currentRow(), to);
+    QVERIFY(m_list->isRowSelected(to));
+    // Tab leaves the list instead of walking along the row.
+    QVERIFY(!m_list->tabKeyNavigation());
 }
 
 void TestReportList::regionFromMaskRuns()
