@@ -336,7 +336,8 @@ void TestHostileServer::captchaThatIsNoPicture_data()
 
     QTest::addRow("error page") << QByteArray(
         "<html><body>500 Internal Server Error</body></html>");
-    QTest::addRow("random bytes") << QByteArray("\x00\xff\x13\x37\x80\x81garbage", 15);
+    static const char randomBytes[] = "\x00\xff\x13\x37\x80\x81garbage";
+    QTest::addRow("random bytes") << QByteArray(randomBytes, sizeof randomBytes - 1);
     QTest::addRow("picture that claims 30000 x 30000 pixels") << [] {
         QByteArray header = bigBmpHeader();
         qToLittleEndian(qint32(30000), header.data() + 18);
