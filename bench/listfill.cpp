@@ -340,6 +340,45 @@ void filterLists(const QString& path, qint64 count, int runs)
     bench::printFigure(bench::ratioFigure(
         QStringLiteral("FillFilterLists, %1 products").arg(products(count)), fill,
         QStringLiteral("ms"), QStringLiteral("the three bare distinct queries"), floor, 1.5));
+
+    // What the three combo boxes alone cost: the same items put into new,
+    // empty editable combo boxes, as FillFilterLists puts them, with no catalogue.
+    QStringList lists[3];
+    for (int i = 0; i < 3; ++i) {
+        QComboBox* combo = page->combo(i == 0 ? "combox3" : i == 1 ? "combox2" : "combox1");
+        for (int item = 0; item < combo->count(); ++item)
+            lists[i] << combo->itemText(item);
+    }
+    std::unique_ptr<QWidget> bar;
+    std::vector<QComboBox*> combos;
+    const double combosAlone = bench::bestOfMs(
+        runs,
+        [&] {
+            bar = std::make_unique<QWidget>();
+            combos.clear();
+            for (int i = 0; i < 3; ++i) {
+                auto* combo = new QComboBox(bar.get());
+                combo->setEditable(true);
+                combo->setCompleter(nullptr);
+                combos.push_back(combo);
+            }
+            bar->show();
+            QCoreApplication::processEvents();
+        },
+        [&] {
+            for (int i = 0; i < 3; ++i) {
+                QComboBox* combo = combos[size_t(i)];
+                combo->clear();
+                combo->addItems(lists[i]);
+                combo->setCurrentIndex(-1);
+                combo->clearEditText();
+            }
+            combos[2]->setEditText(QString::fromUtf8(kChip));
+            QCoreApplication::processEvents();
+        });
+    std::printf(
+        "  of which three new combo boxes given the same items, with no catalogue: %.3f ms\n",
+        combosAlone);
 }
 
 // Every query of the catalogue page, bare, on the catalogue indexed as before

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStringListModel>
 
 #include <mutex>
 
@@ -59,18 +58,6 @@ QString searchStatement(const QString& condition)
     return QStringLiteral("select * from products where %1 order by model, price").arg(condition);
 }
 
-// Puts a filter's items in at once: a plain list of texts, reset once, rather
-// than an item object for each entry, inserted one by one.
-void setItems(QComboBox* list, const QStringList& items)
-{
-    auto* texts = qobject_cast<QStringListModel*>(list->model());
-    if (!texts) {
-        texts = new QStringListModel(list);
-        list->setModel(texts);
-    }
-    texts->setStringList(items);
-}
-
 void fillNumberList(CatalogueDb& db, QComboBox* list, const QString& field)
 {
     const int n =
@@ -82,7 +69,7 @@ void fillNumberList(CatalogueDb& db, QComboBox* list, const QString& field)
         items << formatReal(value);
         db.MoveNext();
     }
-    setItems(list, items);
+    list->addItems(items); // one insertion, not one per item
 }
 
 // The fields FillResultList reads of each record, in the list's column order.
@@ -172,7 +159,7 @@ void CataloguePage::FillFilterLists()
         classes << klass;
         m_db.MoveNext();
     }
-    setItems(ui->combox1, classes);
+    ui->combox1->addItems(classes);
     // Appending made the first items current; the filters start empty, and the
     // class reads "片式" whether or not the list holds it.
     for (QComboBox* filter : {ui->combox1, ui->combox2, ui->combox3}) {
