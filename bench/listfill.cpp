@@ -377,7 +377,7 @@ void filterLists(const QString& path, qint64 count, int runs)
             QCoreApplication::processEvents();
         });
     std::printf(
-        "  of which three new combo boxes given the same items, with no catalogue: %.3f ms\n",
+        "  Qt's part alone: three new combo boxes given the same items, no catalogue: %.3f ms\n",
         combosAlone);
 }
 
