@@ -22,10 +22,10 @@ CREATE TABLE manage (ID INTEGER PRIMARY KEY AUTOINCREMENT, Ddate, name, Model, R
 )sql";
 
 // "class:t,capacity:r,productId:i" -> the fields TakeRows reads.
-std::vector<CatalogueDb::FieldRead> fieldReads(const QString& spec)
+std::vector<CatalogueDb::FieldRead> fieldReads(const QString& fieldList)
 {
     std::vector<CatalogueDb::FieldRead> reads;
-    for (const QString& item : spec.split(QLatin1Char(','))) {
+    for (const QString& item : fieldList.split(QLatin1Char(','))) {
         const QStringList parts = item.split(QLatin1Char(':'));
         const QChar kind = parts.value(1).at(0);
         reads.push_back({parts[0], kind == QLatin1Char('r')   ? CellTable::Kind::Real
