@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
+#include "StartupRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,31 +50,6 @@ enum class BadFile
     Directory,
     LockedByAnotherProcess,
 };
-
-struct StartupObservation
-{
-    bool splashShown = false;
-    std::vector<MessageRequest> messages;
-    std::vector<int> buttonSets;
-};
-
-// Runs the start-up sequence, noting every message and whether a splash showed.
-StartupObservation startUp(MainWindow& window)
-{
-    StartupObservation seen;
-    setMessageWindowRunner([&seen] {
-        seen.messages.push_back(processState().messageRequest);
-        seen.buttonSets.push_back(processState().MessageButtonSet);
-    });
-    QTimer::singleShot(100, [&seen] {
-        seen.splashShown = qobject_cast<SplashWindow*>(QApplication::activeModalWidget());
-    });
-    window.show();
-    window.Created();
-    QTest::qWait(200);
-    setMessageWindowRunner({});
-    return seen;
-}
 
 QByteArray digest(const QString& path)
 {
@@ -257,7 +233,7 @@ void TestBadCatalogue::unusableCatalogue()
     QCOMPARE(seen.messages[0].text, QStringLiteral("数据库损坏或丢失，请重新下载或安装该软件！"));
     QCOMPARE(seen.messages[0].width, 375);
     QCOMPARE(seen.buttonSets[0], 1);
-    QVERIFY(!seen.splashShown);
+    QVERIFY(seen.splashSize.isEmpty());
     QVERIFY(!db.isOpen());
     // Start-up leaves a damaged file as it found it, for whoever tries to recover it.
     QCOMPARE(digest(cataloguePath()), before);
@@ -300,7 +276,7 @@ void TestBadCatalogue::readOnlyCatalogue()
     QSignalSpy filled(&window, &MainWindow::initialFillFinished);
     const StartupObservation seen = startUp(window);
     QVERIFY(seen.messages.empty());
-    QVERIFY(seen.splashShown);
+    QVERIFY(!seen.splashSize.isEmpty());
     QVERIFY(filled.count() == 1 || filled.wait(5000));
     QCOMPARE(window.cataloguePage()->resultList()->rowCount(), 5);
 

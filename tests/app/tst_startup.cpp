@@ -7,6 +7,7 @@
 #include "RunDirectory.h"
 #include "ShowMessage.h"
 #include "SplashWindow.h"
+#include "StartupRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,36 +26,6 @@
 #include <iostream>
 
 namespace {
-
-struct StartupObservation
-{
-    QSize splashSize; // empty: no splash was shown
-    bool splashOpenAfterEscape = false;
-    std::vector<MessageRequest> messages;
-    std::vector<int> buttonSets;
-};
-
-// Runs the start-up sequence, noting every message and the splash it shows.
-StartupObservation startUp(MainWindow& window)
-{
-    StartupObservation seen;
-    setMessageWindowRunner([&seen] {
-        seen.messages.push_back(processState().messageRequest);
-        seen.buttonSets.push_back(processState().MessageButtonSet);
-    });
-    QTimer::singleShot(100, [&seen] {
-        if (auto* splash = qobject_cast<SplashWindow*>(QApplication::activeModalWidget())) {
-            seen.splashSize = splash->size();
-            QTest::keyClick(splash, Qt::Key_Escape);
-            seen.splashOpenAfterEscape = splash->isVisible();
-        }
-    });
-    window.show();
-    window.Created();
-    QTest::qWait(200); // lets the splash check run when there was no splash
-    setMessageWindowRunner({});
-    return seen;
-}
 
 QStringList listedIds(MainWindow& window)
 {
