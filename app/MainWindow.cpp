@@ -110,30 +110,64 @@ MainWindow::~MainWindow()
 void MainWindow::buildPages()
 {
     m_cataloguePage = new CataloguePage(*this, ui->tabPage0);
-    m_deratingPage = new DeratingPage(*this, ui->tabPage1);
-    m_powerPage = new PowerPage(*this, ui->tabPage2);
-    m_guidePage = new SelectionGuidePage(*this, ui->tabPage3);
-    m_historyPage = new HistoryPage(*this, ui->tabPage4);
-    connect(this, &MainWindow::pageOpened, m_historyPage, [this](Page page) {
-        if (page == Page::History)
-            m_historyPage->ShowOrderHistory();
-    });
-    m_orderPage = new OrderPage(*this, ui->tabPage5);
-    connect(this, &MainWindow::pageOpening, m_orderPage, [this](Page page) {
-        if (page == Page::Order)
-            m_orderPage->resetOrderType();
-    });
-    connect(this, &MainWindow::pageOpened, m_orderPage, [this](Page page) {
-        if (page == Page::Order)
-            m_orderPage->OpenOrderPage();
-    });
-    m_aboutPage = new AboutPage(ui->tabPage6);
     // "在线订购" of the result list: the row's description, then the page as d6 opens it.
     connect(m_cataloguePage, &CataloguePage::orderRequested, this,
             [this](const QString& productModel) {
+                buildPage(Page::Order);
                 m_orderPage->setProductModel(productModel);
                 navigate(Page::Order);
             });
+}
+
+// The catalogue page is built with the window; every other page when it is first shown. Most
+// runs open few of them, and building them all took half of the window's construction.
+void MainWindow::buildPage(Page page)
+{
+    QWidget* built = nullptr;
+    switch (page) {
+    case Page::Catalogue:
+        return;
+    case Page::Derating:
+        if (!m_deratingPage)
+            built = m_deratingPage = new DeratingPage(*this, ui->tabPage1);
+        break;
+    case Page::Power:
+        if (!m_powerPage)
+            built = m_powerPage = new PowerPage(*this, ui->tabPage2);
+        break;
+    case Page::Guide:
+        if (!m_guidePage)
+            built = m_guidePage = new SelectionGuidePage(*this, ui->tabPage3);
+        break;
+    case Page::History:
+        if (!m_historyPage) {
+            built = m_historyPage = new HistoryPage(*this, ui->tabPage4);
+            connect(this, &MainWindow::pageOpened, m_historyPage, [this](Page opened) {
+                if (opened == Page::History)
+                    m_historyPage->ShowOrderHistory();
+            });
+        }
+        break;
+    case Page::Order:
+        if (!m_orderPage) {
+            built = m_orderPage = new OrderPage(*this, ui->tabPage5);
+            connect(this, &MainWindow::pageOpening, m_orderPage, [this](Page opening) {
+                if (opening == Page::Order)
+                    m_orderPage->resetOrderType();
+            });
+            connect(this, &MainWindow::pageOpened, m_orderPage, [this](Page opened) {
+                if (opened == Page::Order)
+                    m_orderPage->OpenOrderPage();
+            });
+        }
+        break;
+    case Page::About:
+        if (!m_aboutPage)
+            built = m_aboutPage = new AboutPage(ui->tabPage6);
+        break;
+    }
+    if (built)
+        built->show(); // a child made after its window was shown stays hidden otherwise
 }
 
 void MainWindow::buildNavigation()
@@ -180,6 +214,7 @@ void MainWindow::ShowPage(Page page)
     const int index = static_cast<int>(page);
     if (index < 0 || index >= kPageCount)
         return;
+    buildPage(page);
     for (int other = 0; other < kPageCount; ++other)
         m_navButtons[other]->setVisible(other != index);
     ui->tab1->setCurrentIndex(index);
@@ -197,6 +232,7 @@ Page MainWindow::currentPage() const
 
 void MainWindow::navigate(Page page)
 {
+    buildPage(page);
     emit pageOpening(page);
     ShowPage(page);
     emit pageOpened(page);

@@ -68,6 +68,7 @@ protected:
 
 private:
     void buildPages();
+    void buildPage(Page page);
     void buildNavigation();
     void buildCommandButtons();
     void startInitialFill();

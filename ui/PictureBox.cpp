@@ -8,13 +8,14 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 void PictureBox::setPicture(const QPixmap& picture)
 {
-    m_picture = picture;
+    m_picture = PendingPicture(picture);
     update();
 }
 
 void PictureBox::setPictureFile(const QString& path)
 {
-    setPicture(loadPicture(path));
+    m_picture = PendingPicture(path);
+    update();
 }
 
 void PictureBox::setStretched(bool stretched)
@@ -34,12 +35,13 @@ void PictureBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_background.isValid())
         painter.fillRect(rect(), m_background);
-    if (m_picture.isNull())
+    const QPixmap& picture = m_picture.get();
+    if (picture.isNull())
         return;
     if (m_stretched) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), m_picture);
+        painter.drawPixmap(rect(), picture);
     } else {
-        painter.drawPixmap(0, 0, m_picture);
+        painter.drawPixmap(0, 0, picture);
     }
 }

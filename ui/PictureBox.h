@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pictures.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -14,8 +16,9 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
 
     void setPicture(const QPixmap& picture);
+    // Read when first drawn or asked for.
     void setPictureFile(const QString& path);
-    QPixmap picture() const { return m_picture; }
+    QPixmap picture() const { return m_picture.get(); }
     void setStretched(bool stretched);
     bool isStretched() const { return m_stretched; }
     void setBackgroundColor(const QColor& color);
@@ -24,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap m_picture;
+    PendingPicture m_picture;
     QColor m_background;
     bool m_stretched = false;
 };

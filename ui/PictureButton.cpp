@@ -5,6 +5,8 @@
 #include <QBitmap>
 #include <QPainter>
 
+#include <algorithm>
+
 PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -14,52 +16,61 @@ PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent)
 void PictureButton::setPictures(const QPixmap& normal, const QPixmap& pointedAt,
                                 const QPixmap& pressed)
 {
-    m_normal = applyKey(normal);
-    m_pointedAt = applyKey(pointedAt);
-    m_pressed = applyKey(pressed);
-    update();
+    setSources(PendingPicture(normal), PendingPicture(pointedAt), PendingPicture(pressed));
 }
 
 void PictureButton::setPictureFiles(const QString& normal, const QString& pointedAt,
                                     const QString& pressed)
 {
-    setPictures(loadPicture(normal), loadPicture(pointedAt), loadPicture(pressed));
+    setSources(PendingPicture(normal), PendingPicture(pointedAt), PendingPicture(pressed));
+}
+
+void PictureButton::setSources(PendingPicture normal, PendingPicture pointedAt,
+                               PendingPicture pressed)
+{
+    m_sources[Normal] = std::move(normal);
+    m_sources[PointedAt] = std::move(pointedAt);
+    m_sources[Pressed] = std::move(pressed);
+    std::fill(std::begin(m_keyApplied), std::end(m_keyApplied), false);
+    update();
 }
 
 void PictureButton::setKeyColor(const QColor& key)
 {
     m_key = key;
-    m_normal = applyKey(m_normal);
-    m_pointedAt = applyKey(m_pointedAt);
-    m_pressed = applyKey(m_pressed);
+    std::fill(std::begin(m_keyApplied), std::end(m_keyApplied), false);
     update();
 }
 
-QPixmap PictureButton::applyKey(const QPixmap& picture) const
+const QPixmap& PictureButton::picture(State state) const
 {
-    if (picture.isNull() || !m_key.isValid())
-        return picture;
-    QPixmap keyed = picture;
-    keyed.setMask(picture.createMaskFromColor(m_key, Qt::MaskInColor));
-    return keyed;
+    if (!m_keyApplied[state]) {
+        const QPixmap& source = m_sources[state].get();
+        m_keyed[state] = source;
+        if (!source.isNull() && m_key.isValid())
+            m_keyed[state].setMask(source.createMaskFromColor(m_key, Qt::MaskInColor));
+        m_keyApplied[state] = true;
+    }
+    return m_keyed[state];
 }
 
 QSize PictureButton::sizeHint() const
 {
-    return m_normal.isNull() ? QSize(16, 16) : m_normal.deviceIndependentSize().toSize();
+    const QPixmap& normal = picture(Normal);
+    return normal.isNull() ? QSize(16, 16) : normal.deviceIndependentSize().toSize();
 }
 
 void PictureButton::paintEvent(QPaintEvent*)
 {
-    const QPixmap* picture = &m_normal;
-    if (isDown() && !m_pressed.isNull())
-        picture = &m_pressed;
-    else if (m_hovered && !m_pointedAt.isNull())
-        picture = &m_pointedAt;
-    if (picture->isNull())
+    const QPixmap* shown = &picture(Normal);
+    if (isDown() && !picture(Pressed).isNull())
+        shown = &picture(Pressed);
+    else if (m_hovered && !picture(PointedAt).isNull())
+        shown = &picture(PointedAt);
+    if (shown->isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, *picture);
+    painter.drawPixmap(0, 0, *shown);
 }
 
 void PictureButton::enterEvent(QEnterEvent* event)

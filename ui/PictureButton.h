@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pictures.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
@@ -16,7 +18,8 @@ public:
 
     void setPictures(const QPixmap& normal, const QPixmap& pointedAt = {},
                      const QPixmap& pressed = {});
-    // Loads the three pictures from files or resources; empty paths are skipped.
+    // The three pictures from files or resources, each read when first drawn; empty paths
+    // are skipped.
     void setPictureFiles(const QString& normal, const QString& pointedAt = {},
                          const QString& pressed = {});
     void setKeyColor(const QColor& key);
@@ -29,9 +32,21 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QPixmap applyKey(const QPixmap& picture) const;
+    enum State
+    {
+        Normal,
+        PointedAt,
+        Pressed,
+        StateCount
+    };
 
-    QPixmap m_normal, m_pointedAt, m_pressed;
+    void setSources(PendingPicture normal, PendingPicture pointedAt, PendingPicture pressed);
+    const QPixmap& picture(State state) const;
+
+    PendingPicture m_sources[StateCount];
+    // The sources with the key colour applied, made when first drawn.
+    mutable QPixmap m_keyed[StateCount];
+    mutable bool m_keyApplied[StateCount] = {};
     QColor m_key;
     bool m_hovered = false;
 };

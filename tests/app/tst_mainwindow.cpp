@@ -62,14 +62,22 @@ void TestMainWindow::showPage_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("focus"); // empty: no rule for the page
-    QTest::addRow("catalogue") << 0 << QStringLiteral(" 电容速查") << "combox3";
-    QTest::addRow("derating") << 1 << QStringLiteral(" 降额设计") << "ComboBox2";
-    QTest::addRow("power") << 2 << QStringLiteral(" 功耗设计") << "";
-    QTest::addRow("selection guide") << 3 << QStringLiteral(" 选型指南") << "";
-    QTest::addRow("order history") << 4 << QStringLiteral("历史订单管理。") << "";
-    QTest::addRow("ordering") << 5 << QStringLiteral(" 在线订购") << "";
-    QTest::addRow("about") << 6 << QStringLiteral(" 关于我们") << "";
+    QTest::addColumn<QString>("focus");   // empty: no rule for the page
+    QTest::addColumn<QString>("control"); // one of the page's own, which must be on screen
+    QTest::addRow("catalogue") << 0 << QStringLiteral(" 电容速查") << "combox3"
+                               << "ListView1";
+    QTest::addRow("derating") << 1 << QStringLiteral(" 降额设计") << "ComboBox2"
+                              << "TreeBox1";
+    QTest::addRow("power") << 2 << QStringLiteral(" 功耗设计") << ""
+                           << "editbox2";
+    QTest::addRow("selection guide") << 3 << QStringLiteral(" 选型指南") << ""
+                                     << "ComboBox5";
+    QTest::addRow("order history") << 4 << QStringLiteral("历史订单管理。") << ""
+                                   << "ListView2";
+    QTest::addRow("ordering") << 5 << QStringLiteral(" 在线订购") << ""
+                              << "EditBox12";
+    QTest::addRow("about") << 6 << QStringLiteral(" 关于我们") << ""
+                           << "lab14";
 }
 
 void TestMainWindow::showPage()
@@ -77,11 +85,16 @@ void TestMainWindow::showPage()
     QFETCH(int, page);
     QFETCH(QString, caption);
     QFETCH(QString, focus);
+    QFETCH(QString, control);
     CatalogueDb db;
     MainWindow window(db);
     window.show();
     window.ShowPage(page == 3 ? Page::Power : Page::Guide); // start elsewhere
     window.ShowPage(static_cast<Page>(page));
+
+    // Pages other than the catalogue are built when first shown, after the window is.
+    QVERIFY(window.findChild<QWidget*>(control));
+    QVERIFY(window.findChild<QWidget*>(control)->isVisible());
 
     for (int other = 0; other < 7; ++other) {
         auto* button = window.findChild<PictureButton*>(kButtons[other]);
@@ -205,6 +218,7 @@ void TestMainWindow::aboutItemsOfBothMenus()
     QFETCH(QString, item);
     CatalogueDb db;
     MainWindow window(db);
+    window.ShowPage(Page::History); // builds the history page and its menu
     window.ShowPage(Page::Power);
     QAction* about = nullptr;
     for (QAction* action : window.findChild<QMenu*>(menu)->actions())

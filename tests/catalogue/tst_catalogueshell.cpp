@@ -158,6 +158,8 @@ void TestCatalogueShell::orderFromRowOpensTheOrderPage()
 void TestCatalogueShell::onlyTheResultListIsColoured()
 {
     ReportListView* results = m_window->cataloguePage()->resultList();
+    m_window->ShowPage(Page::History); // the history page is built when first shown
+    m_window->ShowPage(Page::Catalogue);
     std::vector<std::pair<ReportListView*, QAbstractItemDelegate*>> others;
     for (ReportListView* list : m_window->findChildren<ReportListView*>()) {
         if (list != results)

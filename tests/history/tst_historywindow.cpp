@@ -40,6 +40,8 @@ void TestHistoryWindow::initTestCase()
 QStringList TestHistoryWindow::listedIds(MainWindow& window)
 {
     auto* list = window.findChild<ReportListView*>("ListView2");
+    if (!list)
+        return {}; // the page is built when first opened
     QStringList ids;
     for (int row = 0; row < list->rowCount(); ++row)
         ids << list->cellText(row, 0);

@@ -4,8 +4,10 @@
 #include "PictureButton.h"
 
 #include <QBitmap>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestControls : public QObject
@@ -16,6 +18,8 @@ private slots:
     void decimalMode_data();
     void decimalMode();
     void keyColourIsTransparent();
+    void pictureFilesShowInTheirStates_data();
+    void pictureFilesShowInTheirStates();
     void mailLink();
     void multiLineLabelKeepsTheDesignPitch();
 };
@@ -61,6 +65,55 @@ void TestControls::keyColourIsTransparent()
     const QImage shown = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.pixel(0, 0), qRgb(255, 255, 255));
     QVERIFY(shown.pixel(3, 1) != qRgb(255, 0, 255)); // the background shows through
+}
+
+void TestControls::pictureFilesShowInTheirStates_data()
+{
+    QTest::addColumn<bool>("pointedAtFile"); // false: the file is missing
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<bool>("pressed");
+    QTest::addColumn<QRgb>("shown");
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    QTest::addRow("normal") << true << false << false << red;
+    QTest::addRow("pointed at") << true << true << false << green;
+    QTest::addRow("pressed") << true << true << true << blue;
+    QTest::addRow("missing pointed-at file") << false << true << false << red;
+}
+
+// The pictures are read only when first drawn: each state must still show its own file, and a
+// key colour set afterwards applies to them.
+void TestControls::pictureFilesShowInTheirStates()
+{
+    QFETCH(bool, pointedAtFile);
+    QFETCH(bool, hovered);
+    QFETCH(bool, pressed);
+    QFETCH(QRgb, shown);
+    QTemporaryDir dir;
+    const QString names[] = {dir.filePath("normal.png"), dir.filePath("hover.png"),
+                             dir.filePath("pressed.png")};
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1 && !pointedAtFile)
+            continue;
+        QImage picture(4, 2, QImage::Format_RGB32);
+        picture.fill(colours[i]);
+        picture.setPixel(3, 1, qRgb(255, 0, 255));
+        QVERIFY(picture.save(names[i]));
+    }
+
+    PictureButton button;
+    button.setPictureFiles(names[0], names[1], names[2]);
+    button.setKeyColor(QColor(255, 0, 255));
+    QCOMPARE(button.sizeHint(), QSize(4, 2));
+    button.resize(4, 2);
+    if (hovered) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(&button, &enter);
+    }
+    button.setDown(pressed);
+    const QImage grabbed = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(grabbed.pixel(0, 0), shown);
+    QVERIFY(grabbed.pixel(3, 1) != qRgb(255, 0, 255));
 }
 
 void TestControls::mailLink()
