@@ -4,6 +4,7 @@
 #include "CaseDrawingWindow.h"
 #include "CaseSizeTable.h"
 #include "CatalogueDb.h"
+#include "EditModes.h"
 #include "EditRecordWindow.h"
 #include "Numbers.h"
 #include "PictureBox.h"
@@ -88,6 +89,7 @@ CataloguePage::CataloguePage(Shell& shell, QWidget* parent)
       m_db(shell.catalogue())
 {
     ui->setupUi(this);
+    keepLongTexts(this);
     ui->ListView1->setColumns(kResultColumns);
     ui->picbtn->setPictureFiles(QStringLiteral(":/main/search-normal.png"),
                                 QStringLiteral(":/main/search-hover.png"),

@@ -1,6 +1,7 @@
 #include "RecordWindow.h"
 
 #include "CatalogueDb.h"
+#include "EditModes.h"
 #include "PictureButton.h"
 
 #include <QComboBox>
@@ -108,6 +109,7 @@ void skinRecordWindow(QDialog& window, const QString& actionCaption)
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.installEventFilter(new KeepOpenOnEscape(&window));
+    keepLongTexts(&window);
 
     for (const char* strip : {"lab11", "lab12", "lab13", "lab14"}) {
         auto* label = window.findChild<QLabel*>(QLatin1String(strip));

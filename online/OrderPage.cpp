@@ -2,6 +2,7 @@
 
 #include "CatalogueDb.h"
 #include "CustomerProfile.h"
+#include "EditModes.h"
 #include "HttpRequest.h"
 #include "OrderForm.h"
 #include "Pictures.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QUrl>
 
-#include <limits>
 #include <mutex>
 
 namespace {
@@ -32,10 +32,8 @@ OrderPage::OrderPage(Shell& shell, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::OrderPage>()), m_shell(shell)
 {
     ui->setupUi(this);
-    // A line edit keeps 32,767 characters unless told otherwise, and cuts a longer text without a
-    // word; what the customer pastes or the profile holds is sent and kept whole.
-    for (QLineEdit* box : findChildren<QLineEdit*>())
-        box->setMaxLength(std::numeric_limits<int>::max());
+    // What the customer pastes or the profile holds is sent and kept whole.
+    keepLongTexts(this);
     QFont title = ui->lab13->font();
     title.setPixelSize(16);
     title.setBold(true);

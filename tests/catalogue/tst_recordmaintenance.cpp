@@ -56,6 +56,7 @@ private slots:
     void addChecks();
     void addStoresTheNextId();
     void addToAnEmptyTable();
+    void addKeepsLongTextsWhole();
     void failedAddStillRefillsTheFilters();
     void addRefusedOnAnotherPage();
     void deleteConfirmedOrCancelled_data();
@@ -482,6 +483,36 @@ void TestRecordMaintenance::addStoresTheNextId()
     QVERIFY(comboItems(m_page->findChild<QComboBox*>("combox3")).contains("68"));
     QCOMPARE(m_page->findChild<QComboBox*>("combox3")->currentText(), QString());
     QCOMPARE(classes->currentText(), QStringLiteral("片式"));
+}
+
+// A line edit cuts text at 32,767 characters unless told otherwise; a pasted model must not be
+// stored cut.
+void TestRecordMaintenance::addKeepsLongTextsWhole()
+{
+    QVERIFY(
+        runSql(m_path, "INSERT INTO products VALUES (57,'片式','CA45',4.7,16,'C',2,'工业级',1)"));
+    QString model, sizes;
+    while (model.size() < 100000)
+        model += QStringLiteral("CAK45-电容");
+    while (sizes.size() < 100000)
+        sizes += QStringLiteral("D壳");
+    m_drive = [&](QDialog& window) {
+        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
+        child<QComboBox>(window, "combox2")->setEditText(model);
+        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("68"));
+        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("35"));
+        child<QLineEdit>(window, "editbox5")->setText(sizes);
+        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("0.4"));
+        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        child<PictureButton>(window, "picbtnn")->click();
+        QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号成功！"));
+    };
+    m_page->OpenAddRecord();
+    const Stored product = stored(58);
+    QVERIFY(product.found);
+    QCOMPARE(product.fields[1].size(), model.size());
+    QCOMPARE(product.fields[1], model);
+    QCOMPARE(product.fields[4], sizes);
 }
 
 void TestRecordMaintenance::addToAnEmptyTable()
