@@ -35,7 +35,6 @@ bool waitForWorker(const std::shared_ptr<HttpHandover>& handover,
         if (handover->endWait() == HttpHandover::Outcome::Abandoned)
             return false;
     }
-    workers.join(handover);
     return true;
 }
 

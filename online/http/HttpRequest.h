@@ -7,8 +7,8 @@
 // Waiting limit of HttpRequest when none is given.
 inline constexpr std::chrono::seconds DefaultHttpTimeout{90};
 
-// Performs one HTTP exchange in a worker thread of its own and returns the reply body; empty on
-// every failure. Texts left out are empty: verb "" or "GET" (any case) gets, "POST" (any case)
+// Performs one HTTP exchange in a worker thread and returns the reply body; empty on every
+// failure. Texts left out are empty: verb "" or "GET" (any case) gets, "POST" (any case)
 // posts body, any other verb sends nothing. headers are extra lines, each ending in "\r\n".
 // While it waits the calling thread goes on processing its events; the wait fails once no user
 // input arrived for timeout (zero or less: 90 seconds). responseHeaders, when given, receives

@@ -4,7 +4,16 @@
 #include "HttpHandover.h"
 #include "HttpWorker.h"
 
+#include <algorithm>
+#include <functional>
 #include <system_error>
+
+namespace {
+
+// Enough for a request and one made inside its wait; more finished workers end.
+constexpr std::size_t MaxParked = 2;
+
+} // namespace
 
 HttpWorkerRegistry& HttpWorkerRegistry::instance()
 {
@@ -21,49 +30,81 @@ HttpWorkerRegistry::HttpWorkerRegistry()
 
 HttpWorkerRegistry::~HttpWorkerRegistry()
 {
-    std::lock_guard lock(m_mutex);
-    // Abort every transfer first so that they all wind down together.
-    for (Worker& worker : m_workers)
-        worker.handover->endWait();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        for (Worker& worker : m_workers) {
+            // Aborts every transfer still running, so that they all wind down together.
+            if (worker.handover)
+                worker.handover->endWait();
+            worker.handed.notify_one();
+        }
+    }
+    // Without the lock: the workers take it once more on their way out.
     for (Worker& worker : m_workers)
         worker.thread.join();
-    m_workers.clear();
 }
 
 bool HttpWorkerRegistry::start(const std::shared_ptr<HttpHandover>& handover)
 {
     std::lock_guard lock(m_mutex);
-    joinFinishedLocked();
+    joinEndedLocked();
+    for (Worker& worker : m_workers) {
+        if (!worker.ended && !worker.handover) {
+            worker.handover = handover;
+            worker.handed.notify_one();
+            return true;
+        }
+    }
     // The entry exists before its thread, so a started thread always has someone to join it.
-    Worker& worker = m_workers.emplace_back(Worker{handover, {}});
+    Worker& worker = m_workers.emplace_back();
+    worker.handover = handover;
     try {
-        worker.thread = std::thread([handover] {
-            HttpWorker(*handover);
-            handover->finish();
-        });
+        worker.thread = std::thread(&HttpWorkerRegistry::serve, this, std::ref(worker));
     } catch (const std::system_error&) {
         m_workers.pop_back();
         return false;
     }
+    ++m_started;
     return true;
 }
 
-void HttpWorkerRegistry::join(const std::shared_ptr<HttpHandover>& handover)
+HttpWorkerRegistry::Counts HttpWorkerRegistry::counts() const
 {
     std::lock_guard lock(m_mutex);
-    for (auto it = m_workers.begin(); it != m_workers.end(); ++it) {
-        if (it->handover == handover) {
-            it->thread.join();
-            m_workers.erase(it);
-            return;
-        }
-    }
+    const auto threads = std::count_if(m_workers.begin(), m_workers.end(),
+                                       [](const Worker& worker) { return !worker.ended; });
+    return {std::size_t(threads), m_parked, m_started};
 }
 
-void HttpWorkerRegistry::joinFinishedLocked()
+void HttpWorkerRegistry::serve(Worker& worker)
 {
+    std::unique_lock lock(m_mutex);
+    while (worker.handover) {
+        std::shared_ptr<HttpHandover> handover = worker.handover;
+        lock.unlock();
+        HttpWorker(*handover);
+        lock.lock();
+        // Free again before the caller hears of the reply, so that its next exchange finds
+        // this worker instead of starting another.
+        worker.handover.reset();
+        handover->finish();
+        handover.reset();
+        if (m_stopping || m_parked >= MaxParked)
+            break;
+        ++m_parked;
+        worker.handed.wait(lock, [&] { return worker.handover || m_stopping; });
+        --m_parked;
+    }
+    // Joined by the next start() or when the process ends.
+    worker.ended = true;
+}
+
+void HttpWorkerRegistry::joinEndedLocked()
+{
+    // An ended worker let go of the lock for the last time: the join waits only for its exit.
     for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->handover->finished()) {
+        if (it->ended) {
             it->thread.join();
             it = m_workers.erase(it);
         } else {

@@ -1,5 +1,6 @@
 #include "HttpCookieJar.h"
 #include "HttpRequest.h"
+#include "HttpWorkerRegistry.h"
 #include "RawHttpServer.h"
 
 #include <QDeadlineTimer>
@@ -7,6 +8,9 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -57,6 +61,8 @@ private slots:
     void slowReply();
     void lateReplyNeverReachesLaterCalls();
     void requestNestedInsideAWait();
+    void requestsInARowShareOneWorker();
+    void workersWindDownAfterNestedRequests();
 
 private:
     std::unique_ptr<RawHttpServer> m_server;
@@ -122,6 +128,59 @@ void TestHttpWait::requestNestedInsideAWait()
     QTimer::singleShot(100ms, this, [&] { inner = HttpRequest(m_server->url("/fresh")); });
     QCOMPARE(HttpRequest(m_server->url("/outer")), QByteArray("outer"));
     QCOMPARE(inner, QByteArray("fresh"));
+}
+
+void TestHttpWait::requestsInARowShareOneWorker()
+{
+    HttpWorkerRegistry& workers = HttpWorkerRegistry::instance();
+    // Workers of earlier exchanges whose callers gave up wind down first.
+    QTRY_VERIFY_WITH_TIMEOUT(workers.counts().parked == workers.counts().threads, 10000);
+    const HttpWorkerRegistry::Counts before = workers.counts();
+
+    for (int step = 1; step <= 20; ++step) {
+        const QByteArray value = QByteArray::number(step);
+        m_server->setReply("/step",
+                           {RawHttpServer::reply(value, "Set-Cookie: step=" + value + "\r\n"), {}});
+        QCOMPARE(HttpRequest(m_server->url("/step")), value);
+        // Each exchange starts from the jar the one before left, on the same worker.
+        const QByteArrayList sent =
+            RawHttpServer::headerValues(m_server->requests().last(), "Cookie");
+        QCOMPARE(sent, step == 1 ? QByteArrayList{}
+                                 : QByteArrayList{"step=" + QByteArray::number(step - 1)});
+        const HttpWorkerRegistry::Counts now = workers.counts();
+        QCOMPARE(now.started, before.started + (before.threads == 0 ? 1 : 0));
+        QCOMPARE(now.threads, std::max<std::size_t>(before.threads, 1));
+        QCOMPARE(now.parked, now.threads);
+    }
+}
+
+void TestHttpWait::workersWindDownAfterNestedRequests()
+{
+    HttpWorkerRegistry& workers = HttpWorkerRegistry::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(workers.counts().parked == workers.counts().threads, 10000);
+
+    // Each request makes the next one inside its wait; the slower ones are still out when the
+    // innermost returns, so four workers are busy or parked at that moment.
+    m_server->setReply("/a", {RawHttpServer::reply("a"), 1500ms});
+    m_server->setReply("/b", {RawHttpServer::reply("b"), 1200ms});
+    m_server->setReply("/c", {RawHttpServer::reply("c"), 900ms});
+    const QByteArrayList paths{"/a", "/b", "/c", "/fresh"};
+    QByteArrayList replies(paths.size());
+    std::size_t mostThreads = 0;
+    std::function<void(int)> request = [&](int depth) {
+        if (depth + 1 < paths.size())
+            QTimer::singleShot(50ms, this, [&request, depth] { request(depth + 1); });
+        replies[depth] = HttpRequest(m_server->url(paths[depth]));
+        mostThreads = std::max(mostThreads, workers.counts().threads);
+    };
+    request(0);
+
+    QCOMPARE(replies, QByteArrayList({"a", "b", "c", "fresh"}));
+    QCOMPARE(mostThreads, std::size_t(4));
+    // Two stay parked for later exchanges; the others ended.
+    const HttpWorkerRegistry::Counts after = workers.counts();
+    QCOMPARE(after.threads, std::size_t(2));
+    QCOMPARE(after.parked, std::size_t(2));
 }
 
 QTEST_MAIN(TestHttpWait)
