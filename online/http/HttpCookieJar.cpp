@@ -44,6 +44,18 @@ QByteArray expired(const QByteArray& line)
     return fields.join('\t');
 }
 
+QList<QByteArray> linesOf(CURL* handle)
+{
+    QList<QByteArray> lines;
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        return lines;
+    for (const curl_slist* item = list; item; item = item->next)
+        lines.append(QByteArray(item->data));
+    curl_slist_free_all(list);
+    return lines;
+}
+
 } // namespace
 
 HttpCookieJar& HttpCookieJar::instance()
@@ -73,21 +85,15 @@ HttpCookieJar::~HttpCookieJar()
 
 QList<QByteArray> HttpCookieJar::lines() const
 {
-    QList<QByteArray> lines;
-    const EasyHandle handle = handleOn(m_shared->share);
-    curl_slist* list = nullptr;
-    if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
-        return lines;
-    for (const curl_slist* item = list; item; item = item->next)
-        lines.append(QByteArray(item->data));
-    curl_slist_free_all(list);
-    return lines;
+    std::lock_guard lock(m_mutex);
+    return m_lines;
 }
 
 void HttpCookieJar::update(const QList<QByteArray>& before, const QList<QByteArray>& after)
 {
     if (before == after)
         return;
+    std::lock_guard lock(m_mutex);
     const EasyHandle handle = handleOn(m_shared->share);
     if (!handle)
         return;
@@ -101,10 +107,16 @@ void HttpCookieJar::update(const QList<QByteArray>& before, const QList<QByteArr
         if (!before.contains(line))
             curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.constData());
     }
+    // Read back: libcurl has the last word on what the jar holds (it may also drop cookies that
+    // expired meanwhile).
+    m_lines = linesOf(handle.get());
 }
 
 void HttpCookieJar::clear()
 {
-    if (const EasyHandle handle = handleOn(m_shared->share))
+    std::lock_guard lock(m_mutex);
+    if (const EasyHandle handle = handleOn(m_shared->share)) {
         curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
+        m_lines = linesOf(handle.get());
+    }
 }

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <memory>
+#include <mutex>
 
 // The cookies every HttpRequest shares, for the life of the process. libcurl's cookie engine
 // keeps them in a share handle and does all cookie work: reading Set-Cookie lines, and choosing
@@ -28,4 +29,8 @@ private:
 
     struct Shared;
     std::unique_ptr<Shared> m_shared;
+    // The jar changes only through update() and clear(), so its lines are kept from the last
+    // change instead of being read out of libcurl for every exchange.
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_lines;
 };
