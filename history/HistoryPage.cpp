@@ -247,4 +247,10 @@ void HistoryPage::ExportHistory()
     if (!saved)
         status->setText(existed ? QStringLiteral(" 导出失败：无法写入该文件，原有文件未改动。")
                                 : QStringLiteral(" 导出失败：无法写入该文件。"));
+    // Freeing a hundred thousand rows in one go would pause the window too.
+    while (!table.empty()) {
+        table.pop_back();
+        if (table.size() % 4096 == 0)
+            QCoreApplication::processEvents();
+    }
 }

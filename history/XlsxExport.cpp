@@ -1,10 +1,13 @@
 #include "XlsxExport.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QThread>
 
+#include <memory>
 #include <xlsxwriter.h>
 
 namespace {
@@ -48,6 +51,23 @@ bool writeSheet(lxw_workbook* workbook, const HistoryTable& table, const QList<i
     return true;
 }
 
+// Closes the workbook, which the library then writes to `staging`, and puts
+// the file in place at `path`. Frees the workbook in every case.
+bool finishWorkbook(lxw_workbook* workbook, bool filled, const QString& staging,
+                    const QString& path)
+{
+    if (workbook_close(workbook) != LXW_NO_ERROR || !filled)
+        return false;
+    QFile written(staging);
+    if (!written.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(written.readAll());
+    return out.commit();
+}
+
 } // namespace
 
 bool saveXlsxTable(const HistoryTable& table, const QString& path, const QList<int>& columnWidths)
@@ -68,20 +88,24 @@ bool saveXlsxTable(const HistoryTable& table, const QString& path, const QList<i
     if (!workbook)
         return false;
     const bool filled = writeSheet(workbook, table, columnWidths);
-    // Close frees the workbook in every case.
-    if (!filled) {
-        workbook_close(workbook);
-        return false;
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR)
-        return false;
+    // Closing writes the whole file in one call, and the copy into place is
+    // file work too: both run aside while the window stays live. From here on
+    // only that thread touches the workbook.
+    bool saved = false;
+    runOnWorker([workbook, filled, &saved, written = staging.fileName(), target = path] {
+        saved = finishWorkbook(workbook, filled, written, target);
+    });
+    return saved;
+}
 
-    QFile written(staging.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(written.readAll());
-    return out.commit();
+void runOnWorker(const std::function<void()>& work)
+{
+    const std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    // The loop also ends when the program quits, and the work uses its
+    // caller's objects: wait for it in every case.
+    worker->wait();
 }

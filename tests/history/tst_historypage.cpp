@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -86,7 +87,9 @@ private slots:
     void exportWritesTheList();
     void cancelledExportWritesNothing();
     void oneExportAtATime();
+    void failedExportKeepsThePreviousFile_data();
     void failedExportKeepsThePreviousFile();
+    void quittingDuringAnExportFinishesTheFile();
     void exportToAFolderThatIsMissing();
     void exportTooLongForXls();
 
@@ -459,11 +462,23 @@ void TestHistoryPage::oneExportAtATime()
     QCOMPARE(m_dialogs.size(), size_t(2));
 }
 
+void TestHistoryPage::failedExportKeepsThePreviousFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addRow(".xls") << "orders.xls"
+                          << "Excel 文件 (*.xls)";
+    QTest::addRow(".xlsx") << "orders.xlsx"
+                           << "Excel 工作簿 (*.xlsx)";
+}
+
 void TestHistoryPage::failedExportKeepsThePreviousFile()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
     QTemporaryDir out;
-    const QString path = out.filePath("orders.xls");
-    answerSaveDialog(path, "Excel 文件 (*.xls)");
+    const QString path = out.filePath(name);
+    answerSaveDialog(path, filter);
     m_page->ExportHistory();
     const QByteArray before = readAll(path);
     QVERIFY(!before.isEmpty());
@@ -478,8 +493,38 @@ void TestHistoryPage::failedExportKeepsThePreviousFile()
         m_page->ExportHistory();
     }
     QCOMPARE(readAll(path), before);
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"orders.xls"});
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{name});
     QCOMPARE(m_status.text(), " 导出失败：无法写入该文件，原有文件未改动。");
+}
+
+void TestHistoryPage::quittingDuringAnExportFinishesTheFile()
+{
+    // Closing the main window quits the program, which ends every event loop
+    // at once, the one the workbook's writing waits in among them. The export
+    // still ends with the whole file, and only once nothing writes it.
+    std::vector<QStringList> more;
+    for (int i = 0; i < 2000; ++i)
+        more.push_back({QString::number(100 + i), "2024年7月1日", "张三", "CAK45", "星日"});
+    list()->appendRows(std::move(more));
+    QTemporaryDir out;
+    setSaveDialogRunner([&](SaveDialogRequest& request) {
+        request.fileName = out.filePath("orders.xlsx");
+        request.selectedFilter = request.filters.value(1);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        return true;
+    });
+    // Run as the menu runs it, inside the program's loop.
+    QTimer::singleShot(0, m_page.get(), &HistoryPage::ExportHistory);
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    XlsxSheet sheet;
+    QString error;
+    QVERIFY2(readXlsxSheet(out.filePath("orders.xlsx"), &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.cells.size(), 5 * (1 + 5 + 2000) - 2);
+    QCOMPARE(sheet.cells.value("A2006"), "2099");
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"orders.xlsx"});
+    QCOMPARE(m_status.text(), "before");
 }
 
 void TestHistoryPage::exportToAFolderThatIsMissing()

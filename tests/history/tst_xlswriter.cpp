@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <memory>
 
 using Table = std::vector<QStringList>;
 Q_DECLARE_METATYPE(Table)
@@ -56,6 +59,7 @@ private slots:
     void fileThatCannotBeCreated();
     void cloneHasItsOwnTable();
     void workbookHoldsTheTexts();
+    void workRunsWhileEventsAreHandled();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -315,6 +319,28 @@ void TestXlsWriter::workbookHoldsTheTexts()
     QCOMPARE(sheet.cells, expected);
     QCOMPARE(sheet.boldCells, QStringList({"A1", "B1", "C1", "D1", "E1"}));
     QCOMPARE(sheet.customColumns, 5);
+}
+
+void TestXlsWriter::workRunsWhileEventsAreHandled()
+{
+    // The work asks this thread, round after round, to handle an event it
+    // posts, and waits for the answer: only a thread that keeps handling its
+    // events until the work ends answers every round. (The wait's limit only
+    // keeps a failure from hanging.)
+    constexpr int kRounds = 3;
+    int answered = 0;
+    runOnWorker([this, &answered] {
+        for (int round = 0; round < kRounds; ++round) {
+            auto answer = std::make_shared<std::promise<void>>();
+            std::future<void> reply = answer->get_future();
+            QMetaObject::invokeMethod(
+                this, [answer] { answer->set_value(); }, Qt::QueuedConnection);
+            if (reply.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                return;
+            ++answered;
+        }
+    });
+    QCOMPARE(answered, kRounds);
 }
 
 QTEST_GUILESS_MAIN(TestXlsWriter)
