@@ -33,10 +33,10 @@ void HttpHandover::setWake(std::function<void()> wake)
     m_wake = std::move(wake);
 }
 
-void HttpHandover::waitFinished(std::chrono::milliseconds limit)
+bool HttpHandover::waitFinished(std::chrono::microseconds limit)
 {
     std::unique_lock lock(m_mutex);
-    m_finishedChanged.wait_for(lock, limit, [this] { return m_finished; });
+    return m_finishedChanged.wait_for(lock, limit, [this] { return m_finished; });
 }
 
 HttpHandover::Outcome HttpHandover::endWait()

@@ -33,8 +33,8 @@ public:
 
     // Caller side: called from the worker thread once it finished, while the caller still waits.
     void setWake(std::function<void()> wake);
-    // Waits without an event loop, for callers outside Qt's threads.
-    void waitFinished(std::chrono::milliseconds limit);
+    // Waits without an event loop; true when the worker finished within the limit.
+    bool waitFinished(std::chrono::microseconds limit);
     // Ends the caller's wait: Finished when the worker was done, else it is now abandoned.
     Outcome endWait();
 

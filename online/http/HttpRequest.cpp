@@ -6,36 +6,40 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
+
+// A reply that comes this soon is taken without an event loop: waiting in one and being woken
+// there adds about a tenth of a loopback round trip, and a millisecond keeps no event waiting
+// noticeably.
+constexpr std::chrono::milliseconds QuickReply{1};
+// The most a wait outside an event loop is given (as QTimer allows in one: about 24 days).
+constexpr std::chrono::milliseconds LongestWait{std::numeric_limits<int>::max()};
 
 // Waits for the worker while the caller's events keep flowing; true when it finished in time.
 bool waitForWorker(const std::shared_ptr<HttpHandover>& handover,
                    std::chrono::milliseconds idleLimit)
 {
-    HttpWorkerRegistry& workers = HttpWorkerRegistry::instance();
-    if (QCoreApplication::instance()) {
+    if (!HttpWorkerRegistry::instance().start(handover)) {
+        handover->endWait();
+        return false;
+    }
+    if (!QCoreApplication::instance()) {
+        handover->waitFinished(std::min(idleLimit, LongestWait));
+    } else if (!handover->waitFinished(QuickReply)) {
         InputIdleWait wait(idleLimit);
         handover->setWake([&wait] {
             QMetaObject::invokeMethod(&wait, &InputIdleWait::wake, Qt::QueuedConnection);
         });
-        if (!workers.start(handover)) {
-            handover->endWait();
-            return false;
-        }
-        wait.exec();
-        // Decided under the hand-over lock: a worker that finished late is told nobody listens.
-        if (handover->endWait() == HttpHandover::Outcome::Abandoned)
-            return false;
-    } else {
-        if (!workers.start(handover))
-            return false;
-        handover->waitFinished(idleLimit);
-        if (handover->endWait() == HttpHandover::Outcome::Abandoned)
-            return false;
+        // A worker that finished before the wake was set did not call it.
+        if (!handover->finished())
+            wait.exec();
     }
-    return true;
+    // Decided under the hand-over lock: a worker that finished late is told nobody listens.
+    return handover->endWait() == HttpHandover::Outcome::Finished;
 }
 
 } // namespace
