@@ -40,9 +40,9 @@ QByteArray bareGet(const QByteArray& url)
     return ok ? body : QByteArray();
 }
 
-// What HttpRequest does around the transfer, with no transfer: a worker thread
-// started, the caller waiting in an event loop until the worker wakes it, the
-// thread joined.
+// A thread per request, with no transfer: a worker thread started, the caller
+// waiting in an event loop until the worker wakes it, the thread joined. This
+// is what keeping finished workers parked saves.
 void emptyHandOver()
 {
     InputIdleWait wait(std::chrono::seconds(10));
@@ -116,13 +116,21 @@ int main(int argc, char* argv[])
         std::printf("  medians: HttpRequest %.3f ms, bare libcurl %.3f ms (%lld bytes)\n",
                     median(program), median(bare), static_cast<long long>(programBytes));
     }
-    // The part of the difference that the worker thread itself costs.
+    // The part of the difference that a new worker thread would cost.
     std::vector<double> handOvers;
     for (int i = 0; i < runs; ++i)
         handOvers.push_back(bench::bestOfMs(1, emptyHandOver));
     std::printf("  a worker thread started, waited for in an event loop and joined, with no "
                 "transfer: best %.3f ms, median %.3f ms\n",
                 *std::min_element(handOvers.begin(), handOvers.end()), median(handOvers));
+    // The part that handing the exchange to the worker costs: a request without an address is
+    // refused by its worker before anything is sent, so only the hand-over and the wait remain.
+    std::vector<double> refused;
+    for (int i = 0; i < runs; ++i)
+        refused.push_back(bench::bestOfMs(1, [] { HttpRequest({}); }));
+    std::printf("  an HttpRequest its worker refuses before any transfer (handed to a parked "
+                "worker and back): best %.3f ms, median %.3f ms\n",
+                *std::min_element(refused.begin(), refused.end()), median(refused));
     server.kill();
     server.waitForFinished();
     curl_global_cleanup();
