@@ -11,13 +11,17 @@ bool HttpHandover::whileWanted(const std::function<void()>& action)
 
 void HttpHandover::finish()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_finished)
-        return;
-    m_finished = true;
-    // The wake is called under the lock: endWait() clears it before the waiting object goes.
-    if (!m_abandoned && m_wake)
-        m_wake();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finished)
+            return;
+        m_finished = true;
+        // The wake is called under the lock: endWait() clears it before the waiting object goes.
+        if (!m_abandoned && m_wake)
+            m_wake();
+    }
+    // Outside the lock, so that a woken caller does not wait for it at once. The worker's own
+    // reference keeps the record alive meanwhile.
     m_finishedChanged.notify_all();
 }
 

@@ -47,11 +47,13 @@ HttpWorkerRegistry::~HttpWorkerRegistry()
 
 bool HttpWorkerRegistry::start(const std::shared_ptr<HttpHandover>& handover)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     joinEndedLocked();
     for (Worker& worker : m_workers) {
         if (!worker.ended && !worker.handover) {
             worker.handover = handover;
+            // Outside the lock, which the woken worker takes at once.
+            lock.unlock();
             worker.handed.notify_one();
             return true;
         }
