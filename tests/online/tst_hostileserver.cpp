@@ -142,6 +142,11 @@ qint64 peakMemory()
 
 bool resetPeakMemory()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back to catch late uses, so the peak says nothing about
+    // what the program keeps; the normal build checks the bound.
+    return false;
+#endif
     QFile clear("/proc/self/clear_refs");
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
