@@ -87,14 +87,21 @@ void HttpWorkerRegistry::serve(Worker& worker)
         lock.unlock();
         HttpWorker(*handover);
         lock.lock();
-        // Free again before the caller hears of the reply, so that its next exchange finds
-        // this worker instead of starting another.
+        // Parked (or ended) before the caller hears of the reply, so that its next exchange
+        // finds this worker instead of starting another.
         worker.handover.reset();
+        const bool stays = !m_stopping && m_parked < MaxParked;
+        if (stays)
+            ++m_parked;
+        else
+            worker.ended = true;
+        // The caller is told without the lock, which its next exchange takes at once.
+        lock.unlock();
         handover->finish();
         handover.reset();
-        if (m_stopping || m_parked >= MaxParked)
-            break;
-        ++m_parked;
+        if (!stays)
+            return;
+        lock.lock();
         worker.handed.wait(lock, [&] { return worker.handover || m_stopping; });
         --m_parked;
     }
