@@ -1,6 +1,7 @@
 #include "HistoryPage.h"
 
 #include "CatalogueDb.h"
+#include "EditModes.h"
 #include "ProcessState.h"
 #include "SaveDialog.h"
 #include "Settings.h"
@@ -57,6 +58,7 @@ HistoryPage::HistoryPage(Shell& shell, QWidget* parent)
       m_db(shell.catalogue())
 {
     ui->setupUi(this);
+    keepLongTexts(this);
     ui->combox5->setCurrentIndex(0);
     ui->ListView2->setColumns(kHistoryColumns);
     ui->picbtn8->setPictureFiles(QStringLiteral(":/main/search-normal.png"),
