@@ -142,9 +142,10 @@ qint64 peakMemory()
 
 bool resetPeakMemory()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed memory back to catch late uses, so the peak says nothing about
-    // what the program keeps; the normal build checks the bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // AddressSanitizer holds freed memory back to catch late uses, ThreadSanitizer keeps shadow
+    // memory beside every byte: the peak says nothing about what the program keeps. The normal
+    // build checks the bound.
     return false;
 #endif
     QFile clear("/proc/self/clear_refs");
