@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +64,7 @@ private slots:
     void deleteConfirmedOrCancelled();
     void deleteWithoutSearchDropsTheRow();
     void deleteWhileTheCatalogueIsBusy();
+    void writesToAReadOnlyCatalogueSaySo();
 
 private:
     Stored stored(int productId);
@@ -642,6 +644,60 @@ void TestRecordMaintenance::deleteWhileTheCatalogueIsBusy()
     QCOMPARE(listedIds(), QStringList({"5", "4", "3", "1"}));
     QCOMPARE(m_shell->statusLine()->text(), QStringLiteral(" 删除数据失败"));
     QCOMPARE(m_shell->catalogueWaits, 1);
+}
+
+// A catalogue without write permission is still searched; each write says it failed and
+// changes nothing.
+void TestRecordMaintenance::writesToAReadOnlyCatalogueSaySo()
+{
+    m_page.reset();
+    m_shell.reset();
+    m_db.reset();
+    QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup));
+    const auto restore = qScopeGuard(
+        [this] { QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner); });
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    m_db = std::make_unique<CatalogueDb>();
+    QVERIFY(m_db->OpenCatalogue(m_path, QString()));
+    m_db->BindRecordset();
+    m_shell = std::make_unique<TestShell>(*m_db);
+    m_page = std::make_unique<CataloguePage>(*m_shell);
+    m_page->FillFilterLists();
+    searchChipsOf("4.7");
+    QCOMPARE(listedIds(), QStringList({"5", "4", "3", "1"}));
+
+    m_page->resultList()->setCurrentRow(rowOf("3"));
+    menuItem(QStringLiteral("删除数据"))->trigger();
+    QCOMPARE(m_shell->statusLine()->text(), QStringLiteral(" 删除数据失败"));
+    QCOMPARE(listedIds(), QStringList({"5", "4", "3", "1"}));
+
+    m_page->resultList()->setCurrentRow(rowOf("3"));
+    m_drive = [](QDialog& window) {
+        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("3.2"));
+        child<PictureButton>(window, "picbtnn")->click();
+        QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("数据更新失败!"));
+    };
+    m_page->OpenEditRecord();
+
+    m_drive = [](QDialog& window) {
+        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
+        child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CA45"));
+        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("68"));
+        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("35"));
+        child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("F"));
+        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("0.4"));
+        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        child<PictureButton>(window, "picbtnn")->click();
+        QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号失败！"));
+    };
+    m_page->OpenAddRecord();
+
+    QCOMPARE(m_windowsOpened, 2);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_MAIN(TestRecordMaintenance)
