@@ -77,6 +77,17 @@ void setButtonPictures(PictureButton* button, const QString& name)
                             QStringLiteral(":/main/%1-pressed.png").arg(name));
 }
 
+// Makes the page unless it exists; true when it was made now.
+template <typename PageKind, typename... Arguments>
+bool buildOnce(PageKind*& page, Arguments&&... arguments)
+{
+    if (page)
+        return false;
+    page = new PageKind(std::forward<Arguments>(arguments)...);
+    page->show(); // a child made after its window was shown stays hidden otherwise
+    return true;
+}
+
 } // namespace
 
 MainWindow::MainWindow(CatalogueDb& db, QWidget* parent)
@@ -123,34 +134,27 @@ void MainWindow::buildPages()
 // runs open few of them, and building them all took half of the window's construction.
 void MainWindow::buildPage(Page page)
 {
-    QWidget* built = nullptr;
     switch (page) {
     case Page::Catalogue:
-        return;
+        break;
     case Page::Derating:
-        if (!m_deratingPage)
-            built = m_deratingPage = new DeratingPage(*this, ui->tabPage1);
+        buildOnce(m_deratingPage, *this, ui->tabPage1);
         break;
     case Page::Power:
-        if (!m_powerPage)
-            built = m_powerPage = new PowerPage(*this, ui->tabPage2);
+        buildOnce(m_powerPage, *this, ui->tabPage2);
         break;
     case Page::Guide:
-        if (!m_guidePage)
-            built = m_guidePage = new SelectionGuidePage(*this, ui->tabPage3);
+        buildOnce(m_guidePage, *this, ui->tabPage3);
         break;
     case Page::History:
-        if (!m_historyPage) {
-            built = m_historyPage = new HistoryPage(*this, ui->tabPage4);
+        if (buildOnce(m_historyPage, *this, ui->tabPage4))
             connect(this, &MainWindow::pageOpened, m_historyPage, [this](Page opened) {
                 if (opened == Page::History)
                     m_historyPage->ShowOrderHistory();
             });
-        }
         break;
     case Page::Order:
-        if (!m_orderPage) {
-            built = m_orderPage = new OrderPage(*this, ui->tabPage5);
+        if (buildOnce(m_orderPage, *this, ui->tabPage5)) {
             connect(this, &MainWindow::pageOpening, m_orderPage, [this](Page opening) {
                 if (opening == Page::Order)
                     m_orderPage->resetOrderType();
@@ -162,12 +166,9 @@ void MainWindow::buildPage(Page page)
         }
         break;
     case Page::About:
-        if (!m_aboutPage)
-            built = m_aboutPage = new AboutPage(ui->tabPage6);
+        buildOnce(m_aboutPage, ui->tabPage6);
         break;
     }
-    if (built)
-        built->show(); // a child made after its window was shown stays hidden otherwise
 }
 
 void MainWindow::buildNavigation()
