@@ -76,6 +76,10 @@ private:
     {
         return window.findChild<T*>(QLatin1String(name));
     }
+    // Types class, model, capacity, voltage, case, ESR and grade into an add window.
+    static void fillNewRecord(QDialog& window, const QStringList& fields);
+    // Opens the catalogue at m_path and a page on it.
+    void openPage();
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -106,18 +110,34 @@ void TestRecordMaintenance::init()
 {
     QFile::remove(m_path);
     QVERIFY(createCatalogue(m_path, sampleProducts()));
-    m_db = std::make_unique<CatalogueDb>();
-    QVERIFY(m_db->OpenCatalogue(m_path, QString()));
-    m_db->BindRecordset();
-    m_shell = std::make_unique<TestShell>(*m_db);
-    m_page = std::make_unique<CataloguePage>(*m_shell);
-    m_page->FillFilterLists();
+    openPage();
     m_messages.clear();
     m_answer = 1;
     m_drive = nullptr;
     m_windowsOpened = 0;
     processState().SelectedProduct = {};
     processState().rowColorRegistry = RowColorRegistry();
+}
+
+void TestRecordMaintenance::openPage()
+{
+    m_db = std::make_unique<CatalogueDb>();
+    QVERIFY(m_db->OpenCatalogue(m_path, QString()));
+    m_db->BindRecordset();
+    m_shell = std::make_unique<TestShell>(*m_db);
+    m_page = std::make_unique<CataloguePage>(*m_shell);
+    m_page->FillFilterLists();
+}
+
+void TestRecordMaintenance::fillNewRecord(QDialog& window, const QStringList& fields)
+{
+    child<QComboBox>(window, "combox1")->setEditText(fields[0]);
+    child<QComboBox>(window, "combox2")->setEditText(fields[1]);
+    child<QLineEdit>(window, "editbox3")->setText(fields[2]);
+    child<QLineEdit>(window, "editbox4")->setText(fields[3]);
+    child<QLineEdit>(window, "editbox5")->setText(fields[4]);
+    child<QLineEdit>(window, "editbox6")->setText(fields[5]);
+    child<QComboBox>(window, "combox3")->setEditText(fields[6]);
 }
 
 void TestRecordMaintenance::cleanup()
@@ -422,13 +442,7 @@ void TestRecordMaintenance::addChecks()
     QFETCH(QString, text);
     QFETCH(int, width);
     m_drive = [&fields](QDialog& window) {
-        child<QComboBox>(window, "combox1")->setEditText(fields[0]);
-        child<QComboBox>(window, "combox2")->setEditText(fields[1]);
-        child<QLineEdit>(window, "editbox3")->setText(fields[2]);
-        child<QLineEdit>(window, "editbox4")->setText(fields[3]);
-        child<QLineEdit>(window, "editbox5")->setText(fields[4]);
-        child<QLineEdit>(window, "editbox6")->setText(fields[5]);
-        child<QComboBox>(window, "combox3")->setEditText(fields[6]);
+        fillNewRecord(window, fields);
         child<PictureButton>(window, "picbtnn")->click();
         QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号准备就绪"));
         QCOMPARE(child<QLineEdit>(window, "editbox8")->text(), QString());
@@ -457,13 +471,7 @@ void TestRecordMaintenance::addStoresTheNextId()
         QCOMPARE(comboItems(child<QComboBox>(window, "combox2")),
                  QStringList({"CA45", "CAK", "CAK45", "GCA'45"}));
 
-        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("O'Neil"));
-        child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CAK'99"));
-        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("68"));
-        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("35"));
-        child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("F"));
-        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("0.4"));
-        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        fillNewRecord(window, {"O'Neil", "CAK'99", "68", "35", "F", "0.4", "军品级"});
         child<PictureButton>(window, "picbtnn")->click();
         QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号成功！"));
         QCOMPARE(child<QLineEdit>(window, "editbox8")->text(), QStringLiteral("0"));
@@ -499,13 +507,7 @@ void TestRecordMaintenance::addKeepsLongTextsWhole()
     while (sizes.size() < 100000)
         sizes += QStringLiteral("D壳");
     m_drive = [&](QDialog& window) {
-        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
-        child<QComboBox>(window, "combox2")->setEditText(model);
-        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("68"));
-        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("35"));
-        child<QLineEdit>(window, "editbox5")->setText(sizes);
-        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("0.4"));
-        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        fillNewRecord(window, {"片式", model, "68", "35", sizes, "0.4", "军品级"});
         child<PictureButton>(window, "picbtnn")->click();
         QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号成功！"));
     };
@@ -542,13 +544,8 @@ void TestRecordMaintenance::failedAddStillRefillsTheFilters()
 {
     m_page->findChild<QComboBox*>("combox3")->setEditText(QStringLiteral("4.7"));
     m_drive = [](QDialog& window) {
-        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
-        child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CA45"));
-        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("很多")); // no number
-        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("10"));
-        child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("A"));
-        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("9"));
-        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("工业级"));
+        // The capacity is no number.
+        fillNewRecord(window, {"片式", "CA45", "很多", "10", "A", "9", "工业级"});
         child<PictureButton>(window, "picbtnn")->click();
         QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号失败！"));
     };
@@ -660,12 +657,7 @@ void TestRecordMaintenance::writesToAReadOnlyCatalogueSaySo()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    m_db = std::make_unique<CatalogueDb>();
-    QVERIFY(m_db->OpenCatalogue(m_path, QString()));
-    m_db->BindRecordset();
-    m_shell = std::make_unique<TestShell>(*m_db);
-    m_page = std::make_unique<CataloguePage>(*m_shell);
-    m_page->FillFilterLists();
+    openPage();
     searchChipsOf("4.7");
     QCOMPARE(listedIds(), QStringList({"5", "4", "3", "1"}));
 
@@ -683,13 +675,7 @@ void TestRecordMaintenance::writesToAReadOnlyCatalogueSaySo()
     m_page->OpenEditRecord();
 
     m_drive = [](QDialog& window) {
-        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
-        child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CA45"));
-        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("68"));
-        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("35"));
-        child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("F"));
-        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("0.4"));
-        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        fillNewRecord(window, {"片式", "CA45", "68", "35", "F", "0.4", "军品级"});
         child<PictureButton>(window, "picbtnn")->click();
         QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号失败！"));
     };
