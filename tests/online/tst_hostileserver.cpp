@@ -152,6 +152,15 @@ bool resetPeakMemory()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// How much the process's peak memory grew since the watch was made; `measured` is false where
+// the peak cannot be reset or means nothing.
+struct PeakMemoryWatch
+{
+    const bool measured = resetPeakMemory();
+    const qint64 before = peakMemory();
+    qint64 growthInMb() const { return (peakMemory() - before) / MB; }
+};
+
 QByteArray headerLines(int count, const QByteArray& line)
 {
     QByteArray lines;
@@ -222,8 +231,7 @@ void TestHostileServer::streamingServer()
 
     StreamingServer server(behaviour);
     QVERIFY(server.start());
-    const bool measured = resetPeakMemory();
-    const qint64 before = peakMemory();
+    const PeakMemoryWatch memory;
     QElapsedTimer clock;
     clock.start();
     const QByteArray body = HttpRequest(server.url(CaptchaPath), {}, {}, {}, {}, {}, {}, IdleLimit);
@@ -235,9 +243,8 @@ void TestHostileServer::streamingServer()
     if (!waitsForTheLimit)
         QVERIFY2(took < IdleLimit, qPrintable(QString::number(took.count())));
     // The body stops at its cap of 8 MB: far less kept than the server sent.
-    if (measured)
-        QVERIFY2(peakMemory() - before < 16 * MB,
-                 qPrintable(QString::number((peakMemory() - before) / MB)));
+    if (memory.measured)
+        QVERIFY2(memory.growthInMb() < 16, qPrintable(QString::number(memory.growthInMb())));
     checkStillWorks();
 }
 
@@ -292,16 +299,14 @@ void TestHostileServer::cannedReply()
     QFETCH(int, cookies);
 
     m_server.setReply("/hostile", {reply, {}});
-    const bool measured = resetPeakMemory();
-    const qint64 before = peakMemory();
+    const PeakMemoryWatch memory;
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(HttpRequest(m_server.url("/hostile"), {}, {}, {}, {}, {}, {}, 5s), body);
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(HttpCookieJar::instance().lines().size(), cookies);
-    if (measured)
-        QVERIFY2(peakMemory() - before < 16 * MB,
-                 qPrintable(QString::number((peakMemory() - before) / MB)));
+    if (memory.measured)
+        QVERIFY2(memory.growthInMb() < 16, qPrintable(QString::number(memory.growthInMb())));
     checkStillWorks();
 }
 
@@ -388,8 +393,7 @@ void TestHostileServer::captchaOfFiftyMegabytes()
     CatalogueDb db;
     TestShell shell(db);
     OrderPage page(shell);
-    const bool measured = resetPeakMemory();
-    const qint64 before = peakMemory();
+    const PeakMemoryWatch memory;
     page.FetchCaptcha();
     setMessageWindowRunner({});
 
@@ -397,8 +401,8 @@ void TestHostileServer::captchaOfFiftyMegabytes()
     QCOMPARE(messages.size(), size_t(1));
     QCOMPARE(messages[0].text, QStringLiteral("暂时无法与服务器连接，请稍候再试。"));
     QVERIFY(page.findChild<PictureBox*>("PicBOX3")->picture().isNull());
-    if (measured)
-        QVERIFY(peakMemory() - before < 16 * MB);
+    if (memory.measured)
+        QVERIFY2(memory.growthInMb() < 16, qPrintable(QString::number(memory.growthInMb())));
 }
 
 QTEST_MAIN(TestHostileServer)
