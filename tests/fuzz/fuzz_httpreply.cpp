@@ -2,14 +2,13 @@
 // within the cap, raw headers within their buffer, and no cookie kept for another host.
 #include "HttpCookieJar.h"
 #include "HttpRequest.h"
+#include "LoopbackListener.h"
 
-#include <arpa/inet.h>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -25,19 +24,11 @@ class ReplyServer
 public:
     ReplyServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        m_listener = listenOnLoopback(4, &m_port);
+        if (m_listener < 0) {
             std::perror("listen");
             std::abort();
         }
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
 

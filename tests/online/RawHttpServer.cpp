@@ -1,7 +1,5 @@
 #include "RawHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,38 +23,20 @@ RawHttpServer::RawHttpServer() = default;
 
 RawHttpServer::~RawHttpServer()
 {
-    m_stopping = true;
+    // Replies held back for a delay wait on m_changed: wake them before joining.
+    m_listener.requestStop();
     m_changed.notify_all();
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
-    for (std::thread& connection : m_connections)
-        connection.join();
-    if (m_listener >= 0)
-        ::close(m_listener);
+    m_listener.stop();
 }
 
 bool RawHttpServer::start()
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (m_listener < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(m_listener, 16) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    m_port = ntohs(address.sin_port);
-    m_acceptThread = std::thread(&RawHttpServer::acceptLoop, this);
-    return true;
+    return m_listener.start(16, [this](int socket) { serve(socket); });
 }
 
 QByteArray RawHttpServer::url(const QByteArray& path, const QByteArray& host) const
 {
-    return "http://" + host + ':' + QByteArray::number(m_port) + path;
+    return "http://" + host + ':' + QByteArray::number(port()) + path;
 }
 
 void RawHttpServer::setReply(const QByteArray& path, const Reply& reply)
@@ -109,25 +89,11 @@ QList<QByteArray> RawHttpServer::headerValues(const QByteArray& request, const Q
     return values;
 }
 
-void RawHttpServer::acceptLoop()
-{
-    while (!m_stopping) {
-        pollfd waiting{m_listener, POLLIN, 0};
-        if (::poll(&waiting, 1, PollMilliseconds) <= 0)
-            continue;
-        const int socket = ::accept(m_listener, nullptr, nullptr);
-        if (socket < 0)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_connections.emplace_back(&RawHttpServer::serve, this, socket);
-    }
-}
-
 void RawHttpServer::serve(int socket)
 {
     QByteArray request;
     qsizetype headerEnd = -1;
-    for (int attempt = 0; attempt < ReadAttempts && !m_stopping; ++attempt) {
+    for (int attempt = 0; attempt < ReadAttempts && !m_listener.stopping(); ++attempt) {
         if (headerEnd >= 0 && request.size() >= headerEnd + 4 + contentLength(request))
             break;
         pollfd waiting{socket, POLLIN, 0};
@@ -156,10 +122,10 @@ void RawHttpServer::serve(int socket)
     m_changed.notify_all();
     if (answer.delay.count() > 0) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, answer.delay, [this] { return m_stopping.load(); });
+        m_changed.wait_for(lock, answer.delay, [this] { return m_listener.stopping().load(); });
     }
     qsizetype sent = 0;
-    while (!m_stopping && sent < answer.bytes.size()) {
+    while (!m_listener.stopping() && sent < answer.bytes.size()) {
         const ssize_t wrote = ::send(socket, answer.bytes.constData() + sent,
                                      size_t(answer.bytes.size() - sent), MSG_NOSIGNAL);
         if (wrote <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -7,9 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <list>
 #include <mutex>
-#include <thread>
 
 // A loopback server that records every request exactly as it arrived and answers with canned
 // bytes, so tests can look at the wire and send replies no real server library would.
@@ -27,7 +27,7 @@ public:
 
     // Listens on 127.0.0.1 on a free port; false when that failed.
     bool start();
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
     QByteArray url(const QByteArray& path, const QByteArray& host = "127.0.0.1") const;
 
     // The reply for a path, whatever the query; other paths get a 404.
@@ -49,17 +49,12 @@ public:
     static QList<QByteArray> headerValues(const QByteArray& request, const QByteArray& name);
 
 private:
-    void acceptLoop();
     void serve(int socket);
 
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping = false;
     std::atomic<int> m_repliesWritten = 0;
-    std::thread m_acceptThread;
-    std::list<std::thread> m_connections;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     QMap<QByteArray, Reply> m_replies;
     QList<QByteArray> m_requests;
+    LoopbackListener m_listener;
 };

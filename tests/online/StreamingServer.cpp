@@ -1,7 +1,5 @@
 #include "StreamingServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,35 +28,17 @@ StreamingServer::StreamingServer(Behaviour behaviour) : m_behaviour(std::move(be
 
 StreamingServer::~StreamingServer()
 {
-    m_stopping = true;
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
-    for (std::thread& connection : m_connections)
-        connection.join();
-    if (m_listener >= 0)
-        ::close(m_listener);
+    m_listener.stop();
 }
 
 bool StreamingServer::start()
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 ||
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 8) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    m_port = ntohs(address.sin_port);
-    m_acceptThread = std::thread([this] { acceptLoop(); });
-    return true;
+    return m_listener.start(8, [this](int socket) { serve(socket); });
 }
 
 QByteArray StreamingServer::url(const QByteArray& path) const
 {
-    return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
+    return "http://127.0.0.1:" + QByteArray::number(port()) + path;
 }
 
 QList<QByteArray> StreamingServer::requests() const
@@ -79,25 +59,12 @@ bool StreamingServer::sendAll(int socket, QByteArrayView bytes)
     return true;
 }
 
-void StreamingServer::acceptLoop()
-{
-    while (!m_stopping) {
-        pollfd waiting{m_listener, POLLIN, 0};
-        if (::poll(&waiting, 1, PollMilliseconds) <= 0)
-            continue;
-        const int socket = ::accept(m_listener, nullptr, nullptr);
-        if (socket < 0)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_connections.emplace_back([this, socket] { serve(socket); });
-    }
-}
-
 void StreamingServer::serve(int socket)
 {
     QByteArray request;
     qsizetype headerEnd = -1;
-    for (int quiet = 0; quiet < QuietPolls && !m_stopping && request.size() < MaxRequestBytes;) {
+    for (int quiet = 0;
+         quiet < QuietPolls && !m_listener.stopping() && request.size() < MaxRequestBytes;) {
         if (headerEnd >= 0 && request.size() >= headerEnd + 4 + announcedLength(request, headerEnd))
             break;
         pollfd waiting{socket, POLLIN, 0};
@@ -118,6 +85,6 @@ void StreamingServer::serve(int socket)
         std::lock_guard lock(m_mutex);
         m_requests.append(request);
     }
-    m_behaviour(socket, request, m_stopping);
+    m_behaviour(socket, request, m_listener.stopping());
     ::close(socket);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
 #include <atomic>
 #include <functional>
-#include <list>
 #include <mutex>
-#include <thread>
 
 // A loopback server that reads each request whole (headers and the body its Content-Length
 // announces, however long) and then hands the connection to a behaviour that writes as it goes,
@@ -25,7 +25,7 @@ public:
 
     // Listens on 127.0.0.1 on a free port; false when that failed.
     bool start();
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
     QByteArray url(const QByteArray& path) const;
     // Every request received so far, headers and body as they came.
     QList<QByteArray> requests() const;
@@ -34,15 +34,10 @@ public:
     static bool sendAll(int socket, QByteArrayView bytes);
 
 private:
-    void acceptLoop();
     void serve(int socket);
 
     Behaviour m_behaviour;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping = false;
-    std::thread m_acceptThread;
-    std::list<std::thread> m_connections;
     mutable std::mutex m_mutex;
     QList<QByteArray> m_requests;
+    LoopbackListener m_listener;
 };
