@@ -1,8 +1,5 @@
 #include "PartsListCheck.h"
 
-#include "CatalogueCheckReads.h"
-#include "CatalogueDb.h"
-#include "CatalogueQueries.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "TantalumRules.h"
@@ -10,11 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
-
-// The capacitances a position and a product share: equal to this many parts.
-constexpr double kCapacityTolerance = 1e-9;
 
 bool fitsWithin(double value, double nominal, double tolerance)
 {
@@ -57,6 +52,17 @@ bool preferred(Preference prefer, const Candidate& a, const Candidate& b)
     return key(a) < key(b);
 }
 
+// Drops all but the best kPassingKept, in no order.
+void keepBest(std::vector<Candidate>& passing, Preference prefer)
+{
+    if (passing.size() <= kPassingKept)
+        return;
+    std::nth_element(
+        passing.begin(), passing.begin() + std::ptrdiff_t(kPassingKept), passing.end(),
+        [prefer](const Candidate& a, const Candidate& b) { return preferred(prefer, a, b); });
+    passing.erase(passing.begin() + std::ptrdiff_t(kPassingKept), passing.end());
+}
+
 // The outline a case letter stands for in a series: its own, else the smallest of any series.
 std::optional<CaseBox> letterBox(const QHash<RatingKey, CaseBox>& boxes, const QString& model,
                                  const QString& letter)
@@ -73,25 +79,26 @@ std::optional<CaseBox> letterBox(const QHash<RatingKey, CaseBox>& boxes, const Q
     return smallest;
 }
 
-bool caseFits(const Candidate& c, const Footprint& f, const QHash<RatingKey, CaseBox>& boxes,
-              bool smaller)
+// Whether a run's parts fit the footprint: they share a series, a case and its outline.
+bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
+              const QHash<RatingKey, CaseBox>& boxes, bool smaller)
 {
-    const CheckProduct& p = c.result.product;
+    const std::optional<CaseBox>& box = run.box;
     if (f.isEmpty())
         return true;
     if (!f.caseCode.isEmpty()) {
         if (p.caseCode.compare(f.caseCode, Qt::CaseInsensitive) == 0)
             return true;
-        if (!smaller || !c.box)
+        if (!smaller || !box)
             return false;
         const std::optional<CaseBox> limit = letterBox(boxes, p.model, f.caseCode);
-        return limit && c.box->length <= limit->length + 1e-9 &&
-               c.box->width <= limit->width + 1e-9 &&
-               (!limit->height || !c.box->height || *c.box->height <= *limit->height + 1e-9);
+        return limit && box->length <= limit->length + 1e-9 &&
+               box->width <= limit->width + 1e-9 &&
+               (!limit->height || !box->height || *box->height <= *limit->height + 1e-9);
     }
-    if (!c.box)
+    if (!box)
         return false;
-    const CaseBox& b = *c.box;
+    const CaseBox& b = *box;
     if (smaller) {
         return notLarger(b.length, f.length, b.lengthTolerance) &&
                notLarger(b.width, f.width, b.widthTolerance) &&
@@ -118,6 +125,19 @@ std::optional<CheckConditions> lineConditions(const PartsListLine& line,
         QString::fromUtf16(kVoltageDerating[defaults.level].name),
         QString::fromLatin1(kFailureEnvironments[defaults.environment].code)};
     return readConditions(texts, message);
+}
+
+// The nearest miss: a part that failed by the least, before one that could not be checked at
+// all; the lower id among equals, whatever order the parts come in.
+bool isNearerMiss(const CheckResult& r, const CheckResult& m)
+{
+    const bool failed = r.verdict == CheckVerdict::Fail;
+    const bool missFailed = m.verdict == CheckVerdict::Fail;
+    if (failed != missFailed)
+        return failed;
+    if (failed && r.margin != m.margin)
+        return r.margin > m.margin;
+    return r.product.productId < m.product.productId;
 }
 
 QString productName(const CheckProduct& p)
@@ -189,92 +209,6 @@ BoardTotals boardTotals(const std::vector<PositionChoice>& positions)
     return t;
 }
 
-bool PartsListCatalogue::load(QString* error)
-{
-    if (!loadCheckData(m_db, &m_data, error))
-        return false;
-    if (!m_db.OpenQuery(CatalogueQueries::kPartsListCaseSizes)) {
-        *error = QStringLiteral("the case sizes cannot be read");
-        return false;
-    }
-    for (int i = 0; i < m_db.RecordCount(); ++i, m_db.MoveNext()) {
-        QString model;
-        QString caseCode;
-        QString item;
-        double value = 0;
-        double tolerance = 0;
-        m_db.ReadText("model", model);
-        m_db.ReadText("sizes", caseCode);
-        m_db.ReadText("itemName", item);
-        if (!m_db.ReadReal("itemValue", value))
-            continue;
-        m_db.ReadReal("errorRange", tolerance);
-        CaseBox& box = m_boxes[ratingKey(model, caseCode)];
-        if (item == u"L") {
-            box.length = value;
-            box.lengthTolerance = tolerance;
-        } else if (item == u"W1") {
-            box.width = value;
-            box.widthTolerance = tolerance;
-        } else {
-            box.height = value;
-            box.heightTolerance = tolerance;
-        }
-    }
-    m_db.CloseQuery();
-    // A leaded case has a length and a diameter, no width: its outline is no chip's.
-    for (auto it = m_boxes.begin(); it != m_boxes.end();) {
-        if (it->length <= 0 || it->width <= 0)
-            it = m_boxes.erase(it);
-        else
-            ++it;
-    }
-    return true;
-}
-
-bool PartsListCatalogue::candidates(double microfarads, const std::vector<Candidate>** found,
-                                    QString* error)
-{
-    const auto known = m_byCapacity.find(microfarads);
-    if (known != m_byCapacity.end()) {
-        *found = &known->second;
-        return true;
-    }
-    const DbParams range{DbParam::real(microfarads * (1 - kCapacityTolerance)),
-                         DbParam::real(microfarads * (1 + kCapacityTolerance))};
-    if (!m_db.OpenQuery(CatalogueQueries::kPartsListCandidates, range)) {
-        *error = QStringLiteral("the products of %1 µF cannot be read").arg(microfarads);
-        return false;
-    }
-    std::vector<Candidate> read;
-    read.reserve(size_t(m_db.RecordCount()));
-    for (int i = 0; i < m_db.RecordCount(); ++i, m_db.MoveNext()) {
-        Candidate c;
-        CheckProduct& p = c.result.product;
-        double value = 0;
-        m_db.ReadInteger("productId", p.productId);
-        m_db.ReadText("class", p.productClass);
-        m_db.ReadText("model", p.model);
-        m_db.ReadReal("capacity", p.capacity);
-        if (m_db.ReadReal("voltage", value))
-            p.voltage = value;
-        m_db.ReadText("sizes", p.caseCode);
-        if (m_db.ReadReal("esr", value))
-            p.esr = value;
-        m_db.ReadText("rank", p.grade);
-        // A price of 0 is one nobody entered, not a free part.
-        if (m_db.ReadReal("price", value) && value > 0 && std::isfinite(value))
-            c.price = value;
-        const auto box = m_boxes.constFind(ratingKey(p.model, p.caseCode));
-        if (box != m_boxes.constEnd())
-            c.box = box.value();
-        read.push_back(std::move(c));
-    }
-    m_db.CloseQuery();
-    *found = &m_byCapacity.emplace(microfarads, std::move(read)).first->second;
-    return true;
-}
-
 PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalogue,
                           const ChoiceOptions& options, QString* error)
 {
@@ -291,42 +225,54 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
         return position;
     }
     position.conditions = *conditions;
-    const std::vector<Candidate>* all = nullptr;
+    const CapacityParts* all = nullptr;
     if (!catalogue.candidates(*line.microfarads, &all, error)) {
         position.reason = QStringLiteral("无法读取产品目录");
         return position;
     }
-    if (all->empty()) {
+    if (all->parts.empty()) {
         position.reason = QStringLiteral("目录中无此容量的产品");
         return position;
     }
+    catalogue.checkUnder(*conditions);
     int fitting = 0;
     int checked = 0;
-    for (const Candidate& c : *all) {
-        const CheckProduct& p = c.result.product;
-        if (line.ratedVolts && (!p.voltage || *p.voltage < *line.ratedVolts * (1 - 1e-9)))
+    std::optional<std::pair<std::uint32_t, const PartRun*>> nearest; // part and its run
+    for (const PartRun& run : all->runs) {
+        if (!caseFits(run, all->parts[run.parts.front()].product, line.footprint,
+                      catalogue.boxes(), options.smallerCases))
             continue;
-        if (!caseFits(c, line.footprint, catalogue.boxes(), options.smallerCases))
-            continue;
-        ++fitting;
-        if (options.lowestGrade > 0 && gradeRank(p.grade) < options.lowestGrade)
-            continue;
-        ++checked;
-        Candidate tried{checkProduct(*conditions, p, catalogue.data()), c.price, c.box};
-        if (tried.result.verdict == CheckVerdict::Pass) {
-            position.passing.push_back(std::move(tried));
-            continue;
+        // The parts rated for the line's voltage, or all when it gives none.
+        auto from = run.parts.begin();
+        if (line.ratedVolts) {
+            const double least = *line.ratedVolts * (1 - 1e-9);
+            from = std::partition_point(from, run.parts.end(), [&](std::uint32_t i) {
+                const std::optional<double>& volts = all->parts[i].product.voltage;
+                return !volts || *volts < least;
+            });
         }
-        // The nearest miss: a part that failed by the least, before one that could not be
-        // checked at all.
-        const CheckResult& r = tried.result;
-        const std::optional<Candidate>& miss = position.nearestMiss;
-        const bool nearer =
-            !miss ||
-            (r.verdict == CheckVerdict::Fail &&
-             (miss->result.verdict != CheckVerdict::Fail || r.margin > miss->result.margin));
-        if (nearer)
-            position.nearestMiss = std::move(tried);
+        for (auto i = from; i != run.parts.end(); ++i) {
+            const CataloguePart& c = all->parts[*i];
+            ++fitting;
+            if (options.lowestGrade > 0 && gradeRank(c.product.grade) < options.lowestGrade)
+                continue;
+            ++checked;
+            const CheckResult& r = catalogue.check(*i);
+            if (r.verdict == CheckVerdict::Pass) {
+                ++position.passingCount;
+                position.passing.push_back(Candidate{r, c.price, run.box});
+                if (position.passing.size() == 2 * kPassingKept)
+                    keepBest(position.passing, options.prefer);
+            } else if (!nearest ||
+                       // Checked before, so the call adds nothing and r stays valid.
+                       isNearerMiss(r, catalogue.check(nearest->first))) {
+                nearest = {*i, &run};
+            }
+        }
+    }
+    if (nearest) {
+        position.nearestMiss = Candidate{catalogue.check(nearest->first),
+                                         all->parts[nearest->first].price, nearest->second->box};
     }
     if (fitting == 0) {
         position.reason = QStringLiteral("无额定电压与封装相符的产品");
@@ -345,6 +291,7 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
                               : QStringLiteral("无合格产品：%1").arg(verdictText(r));
         return position;
     }
+    keepBest(position.passing, options.prefer);
     std::sort(position.passing.begin(), position.passing.end(),
               [&options](const Candidate& a, const Candidate& b) {
                   return preferred(options.prefer, a, b);
@@ -359,11 +306,25 @@ bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions&
     PartsListCatalogue catalogue(db);
     if (!catalogue.load(error))
         return false;
-    positions->clear();
-    positions->reserve(list.lines.size());
-    for (const PartsListLine& line : list.lines) {
+    // The positions by capacitance and then by their own conditions, so that the catalogue
+    // holds the parts of one capacitance at a time and checks each once per rail; each result
+    // goes to its line's place.
+    std::vector<std::size_t> order(list.lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto key = [&list](std::size_t i) {
+        const PartsListLine& l = list.lines[i];
+        const double none = -std::numeric_limits<double>::infinity();
+        return std::tuple(l.microfarads.value_or(none), l.workingVolts.value_or(none),
+                          l.rippleMilliamps.value_or(none), l.rippleKilohertz.value_or(none),
+                          l.ambientCelsius.value_or(none));
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    positions->assign(list.lines.size(), PositionChoice());
+    for (const std::size_t i : order) {
         error->clear();
-        positions->push_back(choosePart(line, catalogue, options, error));
+        (*positions)[i] = choosePart(list.lines[i], catalogue, options, error);
         if (!error->isEmpty())
             return false;
     }

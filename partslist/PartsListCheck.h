@@ -2,11 +2,10 @@
 
 #include "ApplicationCheck.h"
 #include "PartsList.h"
+#include "PartsListCatalogue.h"
 
-#include <QHash>
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -37,30 +36,17 @@ struct ChoiceOptions
     bool smallerCases = false; // a smaller case than the footprint's fits as well
 };
 
-// A case's outline from the catalogue's sizes table, mm, each with its tolerance.
-struct CaseBox
-{
-    double length = 0;
-    double lengthTolerance = 0;
-    double width = 0;
-    double widthTolerance = 0;
-    std::optional<double> height;
-    double heightTolerance = 0;
-};
-
-struct Candidate
-{
-    CheckResult result;
-    std::optional<double> price; // none when the catalogue has none or 0
-    std::optional<CaseBox> box;
-};
+inline constexpr std::size_t kPassingKept = 100;
 
 struct PositionChoice
 {
     PartsListLine line;
     CheckConditions conditions;
-    std::vector<Candidate> passing; // in the order of preference
-    int chosen = -1;                // into passing
+    // The best kPassingKept of the passing parts, in the order of preference: on a catalogue
+    // of a million products a position can have thousands, and nobody picks among those.
+    std::vector<Candidate> passing;
+    int passingCount = 0; // all that pass
+    int chosen = -1;      // into passing
     std::optional<Candidate> nearestMiss;
     QString reason; // why none is chosen; empty when one is
 
@@ -85,25 +71,6 @@ struct BoardTotals
     int missingPrices = 0; // chosen positions without a price
 };
 BoardTotals boardTotals(const std::vector<PositionChoice>& positions);
-
-// The catalogue's side: its rule data, case outlines and the parts of each capacitance asked
-// for, each capacitance read once. The caller holds the catalogue throughout.
-class PartsListCatalogue
-{
-public:
-    explicit PartsListCatalogue(CatalogueDb& db) : m_db(db) {}
-    // The rule data and the case outlines; false with the reason (for the log).
-    bool load(QString* error);
-    bool candidates(double microfarads, const std::vector<Candidate>** found, QString* error);
-    const CheckData& data() const { return m_data; }
-    const QHash<RatingKey, CaseBox>& boxes() const { return m_boxes; }
-
-private:
-    CatalogueDb& m_db;
-    CheckData m_data;
-    QHash<RatingKey, CaseBox> m_boxes;
-    std::map<double, std::vector<Candidate>> m_byCapacity;
-};
 
 // One position: its conditions, its candidates checked, the best by the preference chosen.
 PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalogue,

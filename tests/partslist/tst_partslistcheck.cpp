@@ -1,4 +1,5 @@
 #include "CatalogueDb.h"
+#include "CatalogueFixture.h"
 #include "CatalogueQueries.h"
 #include "PartsListCheck.h"
 #include "PartsListFixture.h"
@@ -25,6 +26,7 @@ private slots:
     void choices();
     void reasons();
     void totalsByHand();
+    void manyPassingPartsKeepTheBest();
     void candidatesReadThroughTheCapacityIndex();
     void commandGivesTheLibrarysChoices_data();
     void commandGivesTheLibrarysChoices();
@@ -200,6 +202,52 @@ void TestPartsListCheck::totalsByHand()
     t = boardTotals(positions);
     QCOMPARE(t.boardPrice, 19.0);
     QCOMPARE(t.fit, 2 * picked->result.fit + fit3 + 3 * fit4);
+}
+
+// A position with more passing parts than are kept: the ones kept are the best of all of them,
+// in order, however the parts come from the catalogue.
+void TestPartsListCheck::manyPassingPartsKeepTheBest()
+{
+    const QString path = m_dir.filePath("many.dat");
+    QFile::remove(path);
+    QVERIFY(createPartsCatalogue(path));
+    // 500 more 10 µF B-case parts, their prices all different and shuffled against the ids
+    // (i × 7 mod 500 takes each value once), a tenth of them missing.
+    QVERIFY(runSql(path, "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 599) INSERT INTO products "
+                         "SELECT i, '片式', 'CAK45', 10, 16, 'B', 1.0, '民品级', "
+                         "CASE WHEN i % 10 = 0 THEN 0 ELSE 10.5 + (i * 7) % 500 END FROM n"));
+    PartsList list;
+    list.lines.resize(1);
+    list.lines[0].reference = QStringLiteral("C1");
+    list.lines[0].microfarads = 10;
+    list.lines[0].footprint.caseCode = QStringLiteral("B");
+    CatalogueDb db;
+    std::lock_guard hold(db);
+    QVERIFY(db.OpenCatalogue(path, QString()));
+    db.BindRecordset();
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkPartsList(db, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    const PositionChoice& p = positions[0];
+    QCOMPARE(p.passingCount, 502); // with the fixture's two B-case parts of 10 µF
+    QCOMPARE(p.passing.size(), kPassingKept);
+
+    // The hundred cheapest of every passing part, from the catalogue itself.
+    SqliteConnection file;
+    QVERIFY(file.open(path, SQLITE_OPEN_READONLY));
+    SqliteStatement best(file, "SELECT productId FROM products WHERE capacity = 10 AND "
+                               "sizes = 'B' AND price > 0 ORDER BY price LIMIT 100");
+    QList<qint64> expected;
+    while (best.step() == SqliteStatement::Step::Row)
+        expected << best.columnInteger(0);
+    QList<qint64> kept;
+    for (const Candidate& c : p.passing)
+        kept << c.result.product.productId;
+    QCOMPARE(kept.size(), 100);
+    QCOMPARE(kept, expected);
+    QCOMPARE(p.choice()->result.product.productId, 2);
 }
 
 void TestPartsListCheck::candidatesReadThroughTheCapacityIndex()

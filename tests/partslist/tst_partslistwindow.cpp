@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 // The window from the catalogue page's menu: the command's choices, picking another part,
@@ -37,6 +38,7 @@ private slots:
     void sameChoicesAsTheCommand_data();
     void sameChoicesAsTheCommand();
     void pickingAnotherPartChangesTheSums();
+    void doubleClickOffersThePassingParts();
     void remembersConditionsAndPreferences();
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
@@ -178,6 +180,58 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
     window.findChild<QLineEdit*>("editbox7")->setText("2");
     QVERIFY2(totals->text().contains("2 块板 38.00 元"), qPrintable(totals->text()));
     QCOMPARE(window.positions()[0].chosen, dearer);
+}
+
+void TestPartsListWindow::doubleClickOffersThePassingParts()
+{
+    PartsListWindow window(m_db);
+    typeDefaults(window, "price");
+    QVERIFY(window.openList(m_list));
+    window.show();
+    auto* positions = window.findChild<ReportListView*>("ListView1");
+    const PositionChoice& first = window.positions()[0];
+    const int cheapest = first.chosen;
+    int dearer = -1;
+    for (std::size_t i = 0; i < first.passing.size(); ++i) {
+        if (first.passing[i].result.product.productId == 1)
+            dearer = int(i);
+    }
+    QVERIFY(dearer > 0);
+
+    // The user double-clicks the first position; in the window that opens, moves to a row
+    // and presses a key.
+    auto chooseWith = [&](int row, int key) {
+        QStringList offered;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            auto* list = dialog->findChild<ReportListView*>("candidates");
+            QVERIFY(list);
+            for (int r = 0; r < list->rowCount(); ++r)
+                offered << list->cellText(r, 0) + ' ' + list->cellText(r, 6);
+            QCOMPARE(list->currentRow(), window.positions()[0].chosen);
+            list->setCurrentRow(row);
+            QTest::keyClick(list, Qt::Key(key));
+            if (dialog->isVisible()) // a key the window leaves alone
+                QTest::keyClick(list, Qt::Key_Escape);
+        });
+        // A double click is a click and then a double-click event, as a mouse gives them.
+        const QRect cell = positions->visualRect(positions->model()->index(0, 1));
+        QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(title, "C1,C2 的合格产品");
+        QCOMPARE(offered.size(), int(window.positions()[0].passing.size()));
+    };
+    // Esc leaves the choice as it was; Enter takes the part under the cursor.
+    chooseWith(dearer, Qt::Key_Escape);
+    QCOMPARE(window.positions()[0].chosen, cheapest);
+    chooseWith(dearer, Qt::Key_Return);
+    QCOMPARE(window.positions()[0].chosen, dearer);
+    QCOMPARE(positions->cellText(0, 8), "军品级");
+    QCOMPARE(positions->cellText(0, 12), "10");
 }
 
 void TestPartsListWindow::remembersConditionsAndPreferences()
