@@ -313,6 +313,11 @@ void TestPartsList::formats_data()
                         "C20;uF;;B;1\n";
     QTest::addRow("GBK CSV with semicolons") << write("gbk.csv", toGbk(gbk));
     QTest::addRow("xlsx") << m_xlsx;
+    // The KiCad CSV above opened in LibreOffice Calc and saved as .xlsx
+    // (soffice --headless --convert-to xlsx --infilter=CSV:44,34,76,1): its own styles, inline
+    // attributes and numbers where the CSV had digits.
+    QTest::addRow("xlsx saved by LibreOffice")
+        << QStringLiteral(PARTSLIST_TEST_DATA "/kicad-bom-libreoffice.xlsx");
 }
 
 void TestPartsList::formats()
