@@ -21,45 +21,42 @@ bool notLarger(double value, double limit, double tolerance)
     return value <= limit + tolerance + 1e-9;
 }
 
-double area(const Candidate& c)
+// A passing part by its place in the order of preference: what the user prefers, then the
+// other two, then the product's id, so that a list gives the same choice every time.
+struct Ranked
 {
-    return c.box ? c.box->length * c.box->width : std::numeric_limits<double>::infinity();
-}
+    std::tuple<double, double, double, qint64> key;
+    std::uint32_t part;  // of the capacitance's parts
+    const PartRun* run;
+    bool operator<(const Ranked& other) const { return key < other.key; }
+};
 
-double priceOrLast(const Candidate& c)
+Ranked ranked(Preference prefer, const CheckResult& r, const CataloguePart& part, std::uint32_t i,
+              const PartRun& run)
 {
-    return c.price.value_or(std::numeric_limits<double>::infinity());
-}
-
-// The order of preference; the product's id settles what is left, so that a list gives the
-// same choice every time.
-bool preferred(Preference prefer, const Candidate& a, const Candidate& b)
-{
-    auto key = [prefer](const Candidate& c) {
-        const double fit = c.result.fit;
-        const double price = priceOrLast(c);
-        const double size = area(c);
-        switch (prefer) {
-        case Preference::Price:
-            return std::tuple(price, fit, size, c.result.product.productId);
-        case Preference::Size:
-            return std::tuple(size, fit, price, c.result.product.productId);
-        case Preference::Fit:
-            break;
-        }
-        return std::tuple(fit, price, size, c.result.product.productId);
-    };
-    return key(a) < key(b);
+    constexpr double unknown = std::numeric_limits<double>::infinity();
+    const double fit = r.fit;
+    const double price = part.price.value_or(unknown);
+    const double size = run.box ? run.box->length * run.box->width : unknown;
+    const qint64 id = part.product.productId;
+    switch (prefer) {
+    case Preference::Price:
+        return {std::tuple(price, fit, size, id), i, &run};
+    case Preference::Size:
+        return {std::tuple(size, fit, price, id), i, &run};
+    case Preference::Fit:
+        break;
+    }
+    return {std::tuple(fit, price, size, id), i, &run};
 }
 
 // Drops all but the best kPassingKept, in no order.
-void keepBest(std::vector<Candidate>& passing, Preference prefer)
+void keepBest(std::vector<Ranked>& passing)
 {
     if (passing.size() <= kPassingKept)
         return;
-    std::nth_element(
-        passing.begin(), passing.begin() + std::ptrdiff_t(kPassingKept), passing.end(),
-        [prefer](const Candidate& a, const Candidate& b) { return preferred(prefer, a, b); });
+    std::nth_element(passing.begin(), passing.begin() + std::ptrdiff_t(kPassingKept),
+                     passing.end());
     passing.erase(passing.begin() + std::ptrdiff_t(kPassingKept), passing.end());
 }
 
@@ -238,6 +235,7 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
     int fitting = 0;
     int checked = 0;
     std::optional<std::pair<std::uint32_t, const PartRun*>> nearest; // part and its run
+    std::vector<Ranked> passing;
     for (const PartRun& run : all->runs) {
         if (!caseFits(run, all->parts[run.parts.front()].product, line.footprint,
                       catalogue.boxes(), options.smallerCases))
@@ -260,9 +258,9 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
             const CheckResult& r = catalogue.check(*i);
             if (r.verdict == CheckVerdict::Pass) {
                 ++position.passingCount;
-                position.passing.push_back(Candidate{r, c.price, run.box});
-                if (position.passing.size() == 2 * kPassingKept)
-                    keepBest(position.passing, options.prefer);
+                passing.push_back(ranked(options.prefer, r, c, *i, run));
+                if (passing.size() == 2 * kPassingKept)
+                    keepBest(passing);
             } else if (!nearest ||
                        // Checked before, so the call adds nothing and r stays valid.
                        isNearerMiss(r, catalogue.check(nearest->first))) {
@@ -283,7 +281,7 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
                               .arg(gradesFromLowest().value(options.lowestGrade));
         return position;
     }
-    if (position.passing.empty()) {
+    if (passing.empty()) {
         const CheckResult& r = position.nearestMiss->result;
         position.reason = r.verdict == CheckVerdict::Fail
                               ? QStringLiteral("无合格产品：最接近的%1不满足%2")
@@ -291,11 +289,13 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
                               : QStringLiteral("无合格产品：%1").arg(verdictText(r));
         return position;
     }
-    keepBest(position.passing, options.prefer);
-    std::sort(position.passing.begin(), position.passing.end(),
-              [&options](const Candidate& a, const Candidate& b) {
-                  return preferred(options.prefer, a, b);
-              });
+    keepBest(passing);
+    std::sort(passing.begin(), passing.end());
+    position.passing.reserve(passing.size());
+    for (const Ranked& p : passing) {
+        position.passing.push_back(
+            Candidate{catalogue.check(p.part), all->parts[p.part].price, p.run->box});
+    }
     position.chosen = 0;
     return position;
 }
