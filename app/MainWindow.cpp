@@ -270,12 +270,18 @@ void MainWindow::Created()
     const bool server = !settings().catalogueServer.isEmpty();
     const bool opened = server ? openServerCatalogue() : openCatalogueFile();
     // A server not reached now is listened to once it is.
-    if (CatalogueWatcher* watcher = m_cataloguePage->watchTeamChanges())
+    if (CatalogueWatcher* watcher = m_cataloguePage->watchTeamChanges()) {
         connect(watcher, &CatalogueWatcher::changedByOthers, this,
                 [this](CatalogueWatcher::Change change) {
                     if (change == CatalogueWatcher::Change::Orders && m_historyPage)
                         m_historyPage->ordersChangedElsewhere();
                 });
+        // Orders recorded while nobody listened are read as if heard of.
+        connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this] {
+            if (m_historyPage)
+                m_historyPage->ordersChangedElsewhere();
+        });
+    }
     if (!opened)
         return;
     m_db.BindRecordset();

@@ -162,6 +162,7 @@ void CatalogueWatcher::readListenAnswer()
         qCWarning(lcDb) << "the team's server does not announce changes (its tables are from "
                            "before): others' changes show at the next search; catgen "
                            "--postgres brings them up to date";
+    const bool missed = m_everListened;
     if (m_failureLogged || m_everListened)
         qCInfo(lcDb) << "listening again for the team's changes";
     m_listening = true;
@@ -170,6 +171,8 @@ void CatalogueWatcher::readListenAnswer()
     m_retryMilliseconds = FirstRetryMilliseconds;
     watchSocket(false, &CatalogueWatcher::readNotifications);
     emit listeningChanged(true);
+    if (missed)
+        emit mayHaveMissedChanges();
     // Notifications that came with the answer are read now: the socket will not say so again.
     readNotifications();
 }

@@ -44,6 +44,9 @@ public:
 
 signals:
     void changedByOthers(CatalogueWatcher::Change change);
+    // Listening again after the connection was lost: what others changed in between was not
+    // heard, so the lists may be out of date.
+    void mayHaveMissedChanges();
     void listeningChanged(bool listening);
 
 private:

@@ -815,8 +815,8 @@ void TestServerPages::ownChangesArePassedOver()
     QVERIFY(before != kChangedByOthers);
 }
 
-// The server ends the listening session: the copy connects again, says so in the log, and
-// hears the next change.
+// The server ends the listening session: the copy connects again, says so in the log and on the
+// status line (what changed in between went unheard), and hears the next change.
 void TestServerPages::killedListeningConnectionComesBack()
 {
     Person changer(m_server->connectionString());
@@ -829,8 +829,13 @@ void TestServerPages::killedListeningConnectionComesBack()
                                             "changes: .+; trying again in 1000 ms"));
     QCOMPARE(m_server->value(QStringLiteral("select pg_terminate_backend(%1)").arg(killed)), "t");
     QTRY_VERIFY_WITH_TIMEOUT(!other.watcher->isListening(), Person::kHearing);
+    // Changed while nobody listens (the first try again is a second later).
+    QVERIFY(changer.db.ExecuteStatement("update products set price = 7 where productId = 3"));
+    QVERIFY(!other.watcher->isListening());
     QTRY_VERIFY_WITH_TIMEOUT(other.watcher->isListening(), Person::kHearing);
     QVERIFY(other.watcher->backendPid() != killed);
+    QCOMPARE(other.shell.statusLine()->text(),
+             "与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。");
     QVERIFY(changer.db.ExecuteStatement("update products set price = 8 where productId = 3"));
     QTRY_COMPARE_WITH_TIMEOUT(other.shell.statusLine()->text(), kChangedByOthers, Person::kHearing);
 }
