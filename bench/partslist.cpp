@@ -44,9 +44,9 @@ std::vector<Part> partKinds(sqlite3* db)
                        "where capacity > 0 and voltage > 0 and sizes <> ''",
                        -1, &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        kinds.push_back({sqlite3_column_double(stmt, 0), sqlite3_column_double(stmt, 1),
-                         QString::fromUtf8(reinterpret_cast<const char*>(
-                             sqlite3_column_text(stmt, 2)))});
+        kinds.push_back(
+            {sqlite3_column_double(stmt, 0), sqlite3_column_double(stmt, 1),
+             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)))});
     }
     sqlite3_finalize(stmt);
     return kinds;
@@ -161,8 +161,8 @@ int main(int argc, char* argv[])
     const std::vector<Part> kinds = partKinds(bare.handle());
     const QString listPath =
         QDir(parser.value(dataOption)).filePath(QStringLiteral("list-%1.csv").arg(positions));
-    const std::set<double> capacities = kinds.empty() ? std::set<double>{}
-                                                      : writeList(listPath, kinds, positions);
+    const std::set<double> capacities =
+        kinds.empty() ? std::set<double>{} : writeList(listPath, kinds, positions);
     CatalogueDb db;
     std::lock_guard hold(db);
     if (capacities.empty() || !db.OpenCatalogue(path, QString())) {
@@ -203,7 +203,7 @@ int main(int argc, char* argv[])
     bench::printFigure(bench::ratioFigure(
         QStringLiteral("parts list of %1 positions against %2 products (read, check, choose)")
             .arg(english.toString(positions), english.toString(count)),
-        best.figure, QStringLiteral("ms"), QStringLiteral("the bare indexed read of the candidates"),
-        best.floor, 1.5));
+        best.figure, QStringLiteral("ms"),
+        QStringLiteral("the bare indexed read of the candidates"), best.floor, 1.5));
     return failed || totals.positions != positions || totals.unreadable != 0 ? 1 : 0;
 }

@@ -172,8 +172,8 @@ CatalogueWatcher* CataloguePage::watchTeamChanges()
         m_shell.statusLine()->setText(QStringLiteral("目录已由他人更新，点击搜索查看最新数据。"));
     });
     connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this] {
-        m_shell.statusLine()->setText(
-            QStringLiteral("与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。"));
+        m_shell.statusLine()->setText(QStringLiteral(
+            "与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。"));
     });
     return watcher;
 }

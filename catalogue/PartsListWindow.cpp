@@ -335,13 +335,12 @@ void PartsListWindow::chooseFor(int row)
     const PositionChoice& p = m_positions[size_t(row)];
     QDialog window(this);
     // A large catalogue can offer thousands; the position keeps only the best of them.
-    window.setWindowTitle(
-        p.passingCount > int(p.passing.size())
-            ? QStringLiteral("%1 的合格产品（共 %2 个，列出最优的 %3 个）")
-                  .arg(p.line.reference)
-                  .arg(p.passingCount)
-                  .arg(p.passing.size())
-            : QStringLiteral("%1 的合格产品").arg(p.line.reference));
+    window.setWindowTitle(p.passingCount > int(p.passing.size())
+                              ? QStringLiteral("%1 的合格产品（共 %2 个，列出最优的 %3 个）")
+                                    .arg(p.line.reference)
+                                    .arg(p.passingCount)
+                                    .arg(p.passing.size())
+                              : QStringLiteral("%1 的合格产品").arg(p.line.reference));
     auto* list = new ReportListView(&window);
     list->setObjectName(QStringLiteral("candidates"));
     list->setColumns(kCandidateColumns);

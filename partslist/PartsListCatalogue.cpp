@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -69,8 +69,7 @@ bool PartsListCatalogue::load(QString* error)
     return true;
 }
 
-bool PartsListCatalogue::candidates(double microfarads, const CapacityParts** found,
-                                    QString* error)
+bool PartsListCatalogue::candidates(double microfarads, const CapacityParts** found, QString* error)
 {
     if (m_current && m_current->first == microfarads) {
         *found = &m_current->second;
@@ -136,8 +135,8 @@ bool PartsListCatalogue::readFromFile(const SqliteConnection& file, double low, 
     return true;
 }
 
-bool PartsListCatalogue::readFromRecordset(double low, double high, std::vector<CataloguePart>* read,
-                                           QString* error)
+bool PartsListCatalogue::readFromRecordset(double low, double high,
+                                           std::vector<CataloguePart>* read, QString* error)
 {
     if (!m_db.OpenQuery(CatalogueQueries::kPartsListCandidates,
                         {DbParam::real(low), DbParam::real(high)})) {
@@ -190,8 +189,9 @@ CapacityParts PartsListCatalogue::inRuns(std::vector<CataloguePart> read) const
         return read[i].product.voltage.value_or(-std::numeric_limits<double>::infinity());
     };
     for (PartRun& run : grouped.runs) {
-        std::stable_sort(run.parts.begin(), run.parts.end(),
-                         [&volts](std::uint32_t a, std::uint32_t b) { return volts(a) < volts(b); });
+        std::stable_sort(
+            run.parts.begin(), run.parts.end(),
+            [&volts](std::uint32_t a, std::uint32_t b) { return volts(a) < volts(b); });
     }
     grouped.parts = std::move(read);
     return grouped;

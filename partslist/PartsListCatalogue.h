@@ -6,8 +6,8 @@
 #include <QHash>
 #include <QString>
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 

@@ -26,7 +26,7 @@ bool notLarger(double value, double limit, double tolerance)
 struct Ranked
 {
     std::tuple<double, double, double, qint64> key;
-    std::uint32_t part;  // of the capacitance's parts
+    std::uint32_t part; // of the capacitance's parts
     const PartRun* run;
     bool operator<(const Ranked& other) const { return key < other.key; }
 };
@@ -89,8 +89,7 @@ bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
         if (!smaller || !box)
             return false;
         const std::optional<CaseBox> limit = letterBox(boxes, p.model, f.caseCode);
-        return limit && box->length <= limit->length + 1e-9 &&
-               box->width <= limit->width + 1e-9 &&
+        return limit && box->length <= limit->length + 1e-9 && box->width <= limit->width + 1e-9 &&
                (!limit->height || !box->height || *box->height <= *limit->height + 1e-9);
     }
     if (!box)
@@ -237,8 +236,8 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
     std::optional<std::pair<std::uint32_t, const PartRun*>> nearest; // part and its run
     std::vector<Ranked> passing;
     for (const PartRun& run : all->runs) {
-        if (!caseFits(run, all->parts[run.parts.front()].product, line.footprint,
-                      catalogue.boxes(), options.smallerCases))
+        if (!caseFits(run, all->parts[run.parts.front()].product, line.footprint, catalogue.boxes(),
+                      options.smallerCases))
             continue;
         // The parts rated for the line's voltage, or all when it gives none.
         auto from = run.parts.begin();

@@ -21,8 +21,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 // The window from the catalogue page's menu: the command's choices, picking another part,
 // the sums, the export and the values kept for next time.
