@@ -113,6 +113,36 @@ QString products(qint64 n)
                         : QStringLiteral("%1k").arg(double(n) / 1000);
 }
 
+// The statement run bare through libpq, every field of its rows read, nothing kept: planned
+// each time (PQexecParams, as the program runs it) or, with a name, prepared once on this
+// connection and run by the name (PQexecPrepared). The rows; -1 when it fails.
+int runBare(PGconn* connection, const char* sql, const std::vector<QByteArray>& values,
+            const char* prepared)
+{
+    std::vector<const char*> pointers;
+    for (const QByteArray& value : values)
+        pointers.push_back(value.constData());
+    PGresult* result =
+        prepared ? PQexecPrepared(connection, prepared, int(values.size()), pointers.data(),
+                                  nullptr, nullptr, 0)
+                 : PQexecParams(connection, sql, int(values.size()), nullptr, pointers.data(),
+                                nullptr, nullptr, 0);
+    int rows = -1;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+        rows = PQntuples(result);
+        const int fields = PQnfields(result);
+        std::size_t sink = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int f = 0; f < fields; ++f)
+                sink += std::size_t(*PQgetvalue(result, r, f));
+        }
+        if (sink == 1)
+            std::printf(" "); // keeps the reads
+    }
+    PQclear(result);
+    return rows;
+}
+
 // The plan the server chose for the statement with these values, on one line.
 QString serverPlan(PGconn* connection, const char* sql, const std::vector<QByteArray>& values)
 {
@@ -386,6 +416,30 @@ int main(int argc, char* argv[])
                             QStringLiteral("ms"), QStringLiteral("the file, 99th percentile"),
                             fileP99, QStringLiteral("≤ 1.5x or ≤ 5 ms"),
                             p99 <= std::max(1.5 * fileP99, 5.0)});
+        // Whether preparing each statement once per connection would help: the same statement
+        // bare, planned each time and prepared once, in turns.
+        const QByteArray name = "bench_" + QByteArray::number(qulonglong(i));
+        PQclear(PQprepare(bare, name.constData(), c.statement->server, int(values.size()),
+                          nullptr));
+        std::vector<double> planned, prepared;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            runBare(bare, c.statement->server, values, nullptr);
+            planned.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.start();
+            runBare(bare, c.statement->server, values, name.constData());
+            prepared.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        bench::Figure preparing{QStringLiteral("server %1, bare, prepared once, median").arg(c.name),
+                                percentile(prepared, 0.5),
+                                QStringLiteral("ms"),
+                                QStringLiteral("bare, planned each time, median"),
+                                percentile(planned, 0.5),
+                                QStringLiteral("report the ratio"),
+                                true};
+        preparing.reportOnly = true;
+        bench::printFigure(preparing);
         std::printf("  server plan: %s\n",
                     qPrintable(serverPlan(bare, c.statement->server, values)));
         if (serverRows <= 0 || serverRows != fileRows) {
