@@ -122,11 +122,10 @@ int runBare(PGconn* connection, const char* sql, const std::vector<QByteArray>& 
     std::vector<const char*> pointers;
     for (const QByteArray& value : values)
         pointers.push_back(value.constData());
-    PGresult* result =
-        prepared ? PQexecPrepared(connection, prepared, int(values.size()), pointers.data(),
-                                  nullptr, nullptr, 0)
-                 : PQexecParams(connection, sql, int(values.size()), nullptr, pointers.data(),
-                                nullptr, nullptr, 0);
+    PGresult* result = prepared ? PQexecPrepared(connection, prepared, int(values.size()),
+                                                 pointers.data(), nullptr, nullptr, 0)
+                                : PQexecParams(connection, sql, int(values.size()), nullptr,
+                                               pointers.data(), nullptr, nullptr, 0);
     int rows = -1;
     if (PQresultStatus(result) == PGRES_TUPLES_OK) {
         rows = PQntuples(result);
@@ -419,8 +418,8 @@ int main(int argc, char* argv[])
         // Whether preparing each statement once per connection would help: the same statement
         // bare, planned each time and prepared once, in turns.
         const QByteArray name = "bench_" + QByteArray::number(qulonglong(i));
-        PQclear(PQprepare(bare, name.constData(), c.statement->server, int(values.size()),
-                          nullptr));
+        PQclear(
+            PQprepare(bare, name.constData(), c.statement->server, int(values.size()), nullptr));
         std::vector<double> planned, prepared;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
@@ -431,13 +430,14 @@ int main(int argc, char* argv[])
             runBare(bare, c.statement->server, values, name.constData());
             prepared.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        bench::Figure preparing{QStringLiteral("server %1, bare, prepared once, median").arg(c.name),
-                                percentile(prepared, 0.5),
-                                QStringLiteral("ms"),
-                                QStringLiteral("bare, planned each time, median"),
-                                percentile(planned, 0.5),
-                                QStringLiteral("report the ratio"),
-                                true};
+        bench::Figure preparing{
+            QStringLiteral("server %1, bare, prepared once, median").arg(c.name),
+            percentile(prepared, 0.5),
+            QStringLiteral("ms"),
+            QStringLiteral("bare, planned each time, median"),
+            percentile(planned, 0.5),
+            QStringLiteral("report the ratio"),
+            true};
         preparing.reportOnly = true;
         bench::printFigure(preparing);
         std::printf("  server plan: %s\n",
