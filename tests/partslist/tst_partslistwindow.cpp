@@ -1,4 +1,5 @@
 #include "CatalogueDb.h"
+#include "CatalogueFixture.h"
 #include "CataloguePage.h"
 #include "PartsListFile.h"
 #include "PartsListFixture.h"
@@ -39,6 +40,7 @@ private slots:
     void sameChoicesAsTheCommand();
     void pickingAnotherPartChangesTheSums();
     void doubleClickOffersThePassingParts();
+    void aLargeCatalogueSaysHowManyPassed();
     void remembersConditionsAndPreferences();
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
@@ -232,6 +234,42 @@ void TestPartsListWindow::doubleClickOffersThePassingParts()
     QCOMPARE(window.positions()[0].chosen, dearer);
     QCOMPARE(positions->cellText(0, 8), "军品级");
     QCOMPARE(positions->cellText(0, 12), "10");
+}
+
+// With more passing parts than a position keeps, the window lists the kept ones and its title
+// says how many passed.
+void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
+{
+    const QString path = m_dir.filePath("many.dat");
+    QFile::remove(path);
+    QVERIFY(createPartsCatalogue(path));
+    QVERIFY(runSql(path, "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 249) INSERT INTO products "
+                         "SELECT i, '片式', 'CAK45', 10, 16, 'B', 1.0, '民品级', i FROM n"));
+    CatalogueDb many;
+    QVERIFY(many.OpenCatalogue(path, QString()));
+    many.BindRecordset();
+    PartsListWindow window(many);
+    typeDefaults(window, "price");
+    QVERIFY(window.openList(m_list));
+    window.show();
+    const int passed = window.positions()[0].passingCount;
+    QCOMPARE(passed, 155); // C1,C2 takes any case: the fixture's five 10 µF parts and these
+    QString title;
+    int offered = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        offered = dialog->findChild<ReportListView*>("candidates")->rowCount();
+        dialog->close();
+    });
+    auto* positions = window.findChild<ReportListView*>("ListView1");
+    const QRect cell = positions->visualRect(positions->model()->index(0, 1));
+    QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(title, "C1,C2 的合格产品（共 155 个，列出最优的 100 个）");
+    QCOMPARE(offered, 100);
 }
 
 void TestPartsListWindow::remembersConditionsAndPreferences()
