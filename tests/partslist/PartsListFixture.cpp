@@ -30,6 +30,17 @@ bool createPartsCatalogue(const QString& path)
                         "ANALYZE;");
 }
 
+bool createPartsCatalogueWithMore(const QString& path, int count, const char* price)
+{
+    return createPartsCatalogue(path) &&
+           runSql(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 "
+                                       "FROM n WHERE i < %1) INSERT INTO products "
+                                       "SELECT i, '片式', 'CAK45', 10, 16, 'B', 1.0, '民品级', %2 "
+                                       "FROM n")
+                            .arg(99 + count)
+                            .arg(QString::fromUtf8(price)));
+}
+
 const char kPartsListCsv[] = "\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"Working voltage\"\n"
                              "\"C1,C2\",\"10uF\",\"\",\"2\",\"\"\n"
                              "\"C10\",\"22uF\",\"B\",\"1\",\"12V\"\n"

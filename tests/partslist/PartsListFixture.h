@@ -11,6 +11,10 @@
 //   5: 22 µF 6.3 V B 军品级 2.00     6: 10 µF 50 V H 民品级 0.50
 bool createPartsCatalogue(const QString& path);
 
+// The same catalogue with `count` more 10 µF 16 V B-case 民品级 CAK45 parts, ids from 100, each
+// priced by the SQL expression `price` of its id `i`.
+bool createPartsCatalogueWithMore(const QString& path, int count, const char* price);
+
 // A KiCad-style list over it (UTF-8 CSV) with a working voltage column:
 //   C1,C2 10uF ×2 (no footprint)    C10 22uF B ×1 at 12 V (only a 6.3 V part: none passes)
 //   C11 4.7uF ×1 (not in the catalogue) C12 10uF 6032 ×1 (case C: product 3, no price)

@@ -1,5 +1,4 @@
 #include "CatalogueDb.h"
-#include "CatalogueFixture.h"
 #include "CatalogueQueries.h"
 #include "PartsListCheck.h"
 #include "PartsListFixture.h"
@@ -58,6 +57,20 @@ ChoiceOptions defaults(Preference prefer = Preference::Fit)
     return options;
 }
 
+// The list checked against a catalogue file, as the command does it.
+bool checkList(const QString& catalogue, const PartsList& list, const ChoiceOptions& options,
+               std::vector<PositionChoice>* positions, QString* error)
+{
+    CatalogueDb db;
+    std::lock_guard hold(db);
+    if (!db.OpenCatalogue(catalogue, QString())) {
+        *error = QStringLiteral("cannot open ") + catalogue;
+        return false;
+    }
+    db.BindRecordset();
+    return checkPartsList(db, list, options, positions, error);
+}
+
 qint64 chosenId(const PositionChoice& p)
 {
     return p.choice() ? p.choice()->result.product.productId : 0;
@@ -83,14 +96,9 @@ void TestPartsListCheck::initTestCase()
 
 std::vector<PositionChoice> TestPartsListCheck::check(const ChoiceOptions& options)
 {
-    CatalogueDb db;
-    std::lock_guard hold(db);
-    if (!db.OpenCatalogue(m_catalogue, QString()))
-        qFatal("cannot open the fixture catalogue");
-    db.BindRecordset();
     std::vector<PositionChoice> positions;
     QString error;
-    if (!checkPartsList(db, m_parts, options, &positions, &error))
+    if (!checkList(m_catalogue, m_parts, options, &positions, &error))
         qFatal("check failed: %s", qPrintable(error));
     return positions;
 }
@@ -162,13 +170,9 @@ void TestPartsListCheck::reasons()
     PartsList list;
     QString message;
     QVERIFY(readPartsListRows({{"Ref", "Value", "Case"}, {"C1", "10uF", "3216"}}, &list, &message));
-    CatalogueDb db;
-    std::lock_guard hold(db);
-    QVERIFY(db.OpenCatalogue(m_catalogue, QString()));
-    db.BindRecordset();
     std::vector<PositionChoice> none;
     QString error;
-    QVERIFY(checkPartsList(db, list, defaults(), &none, &error));
+    QVERIFY2(checkList(m_catalogue, list, defaults(), &none, &error), qPrintable(error));
     QCOMPARE(none[0].reason, "无额定电压与封装相符的产品");
 }
 
@@ -210,25 +214,18 @@ void TestPartsListCheck::manyPassingPartsKeepTheBest()
 {
     const QString path = m_dir.filePath("many.dat");
     QFile::remove(path);
-    QVERIFY(createPartsCatalogue(path));
     // 500 more 10 µF B-case parts, their prices all different and shuffled against the ids
     // (i × 7 mod 500 takes each value once), a tenth of them missing.
-    QVERIFY(runSql(path, "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
-                         "WHERE i < 599) INSERT INTO products "
-                         "SELECT i, '片式', 'CAK45', 10, 16, 'B', 1.0, '民品级', "
-                         "CASE WHEN i % 10 = 0 THEN 0 ELSE 10.5 + (i * 7) % 500 END FROM n"));
+    QVERIFY(createPartsCatalogueWithMore(
+        path, 500, "CASE WHEN i % 10 = 0 THEN 0 ELSE 10.5 + (i * 7) % 500 END"));
     PartsList list;
     list.lines.resize(1);
     list.lines[0].reference = QStringLiteral("C1");
     list.lines[0].microfarads = 10;
     list.lines[0].footprint.caseCode = QStringLiteral("B");
-    CatalogueDb db;
-    std::lock_guard hold(db);
-    QVERIFY(db.OpenCatalogue(path, QString()));
-    db.BindRecordset();
     std::vector<PositionChoice> positions;
     QString error;
-    QVERIFY2(checkPartsList(db, list, defaults(Preference::Price), &positions, &error),
+    QVERIFY2(checkList(path, list, defaults(Preference::Price), &positions, &error),
              qPrintable(error));
     const PositionChoice& p = positions[0];
     QCOMPARE(p.passingCount, 502); // with the fixture's two B-case parts of 10 µF

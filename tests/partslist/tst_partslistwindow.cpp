@@ -1,5 +1,4 @@
 #include "CatalogueDb.h"
-#include "CatalogueFixture.h"
 #include "CataloguePage.h"
 #include "PartsListFile.h"
 #include "PartsListFixture.h"
@@ -242,10 +241,7 @@ void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
 {
     const QString path = m_dir.filePath("many.dat");
     QFile::remove(path);
-    QVERIFY(createPartsCatalogue(path));
-    QVERIFY(runSql(path, "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
-                         "WHERE i < 249) INSERT INTO products "
-                         "SELECT i, '片式', 'CAK45', 10, 16, 'B', 1.0, '民品级', i FROM n"));
+    QVERIFY(createPartsCatalogueWithMore(path, 150, "i"));
     CatalogueDb many;
     QVERIFY(many.OpenCatalogue(path, QString()));
     many.BindRecordset();
