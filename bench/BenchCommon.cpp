@@ -1,5 +1,7 @@
 #include "BenchCommon.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,6 +71,34 @@ Figure ratioFigure(const QString& what, double value, const QString& unit, const
     Figure f{what, value, unit, floorWhat, floor, QStringLiteral("≤ %1x").arg(limit), false};
     f.holds = floor > 0 && value <= limit * floor;
     return f;
+}
+
+SyntheticOptions::SyntheticOptions(QCommandLineParser& parser)
+    : m_parser(parser),
+      m_data(QStringLiteral("data"), QStringLiteral("Folder for the synthetic catalogue."),
+             QStringLiteral("dir"),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"))),
+      m_runs(QStringLiteral("runs"), QStringLiteral("Best of N."), QStringLiteral("N"),
+             QStringLiteral("3")),
+      m_products(QStringLiteral("products"), QStringLiteral("Products in the catalogue."),
+                 QStringLiteral("N"), QStringLiteral("1000000"))
+{
+    parser.addOptions({m_data, m_runs, m_products});
+}
+
+QString SyntheticOptions::folder() const
+{
+    return m_parser.value(m_data);
+}
+
+int SyntheticOptions::runs() const
+{
+    return std::max(1, m_parser.value(m_runs).toInt());
+}
+
+qint64 SyntheticOptions::products() const
+{
+    return std::max<qint64>(1, m_parser.value(m_products).toLongLong());
 }
 
 QString syntheticCatalogue(const QString& folder, qint64 products)

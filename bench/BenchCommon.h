@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QString>
 
 #include <functional>
 
 // What every benchmark shares: best-of-N timing, the synthetic catalogues, and
 // the figure lines that scripts/bench gathers into one table.
+class QCommandLineParser;
+
 namespace bench {
 
 // The quickest of `runs` runs, in milliseconds. The quickest is the run that
@@ -46,6 +49,25 @@ void printFigure(const Figure& figure);
 // A ratio aim: figure ≤ limit × floor.
 Figure ratioFigure(const QString& what, double value, const QString& unit, const QString& floorWhat,
                    double floor, double limit);
+
+// The options of a benchmark over a synthetic catalogue, added to a parser:
+// --data DIR (where the catalogue is kept between runs; default a "bench-data"
+// folder beside the program), --runs N (best of N, default 3) and --products N
+// (default a million). The values are read once the parser has processed.
+class SyntheticOptions
+{
+public:
+    explicit SyntheticOptions(QCommandLineParser& parser);
+    QString folder() const;
+    int runs() const;
+    qint64 products() const;
+
+private:
+    QCommandLineParser& m_parser;
+    QCommandLineOption m_data;
+    QCommandLineOption m_runs;
+    QCommandLineOption m_products;
+};
 
 // A synthetic catalogue of `products` products, made with catgen once and kept
 // in `folder` for later runs.

@@ -12,7 +12,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 
 #include <algorithm>
@@ -23,23 +22,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption dataOption(
-        QStringLiteral("data"), QStringLiteral("Folder for the synthetic catalogue."),
-        QStringLiteral("dir"),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data")));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Best of N."),
-                                        QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption productsOption(QStringLiteral("products"),
-                                            QStringLiteral("Products in the catalogue."),
-                                            QStringLiteral("N"), QStringLiteral("1000000"));
-    parser.addOption(dataOption);
-    parser.addOption(runsOption);
-    parser.addOption(productsOption);
+    const bench::SyntheticOptions options(parser);
     parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
-    const qint64 count = std::max<qint64>(1, parser.value(productsOption).toLongLong());
+    const int runs = options.runs();
+    const qint64 count = options.products();
 
-    const QString path = bench::syntheticCatalogue(parser.value(dataOption), count);
+    const QString path = bench::syntheticCatalogue(options.folder(), count);
     SqliteConnection db;
     if (path.isEmpty() || !db.open(path, SQLITE_OPEN_READONLY)) {
         std::fprintf(stderr, "bench_applicationcheck: no catalogue\n");

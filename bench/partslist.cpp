@@ -134,25 +134,17 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption dataOption(
-        QStringLiteral("data"), QStringLiteral("Folder for the synthetic catalogue."),
-        QStringLiteral("dir"),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data")));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Best of N."),
-                                        QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption productsOption(QStringLiteral("products"),
-                                            QStringLiteral("Products in the catalogue."),
-                                            QStringLiteral("N"), QStringLiteral("1000000"));
+    const bench::SyntheticOptions common(parser);
     const QCommandLineOption positionsOption(QStringLiteral("positions"),
                                              QStringLiteral("Positions in the list."),
                                              QStringLiteral("N"), QStringLiteral("1000"));
-    parser.addOptions({dataOption, runsOption, productsOption, positionsOption});
+    parser.addOption(positionsOption);
     parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
-    const qint64 count = std::max<qint64>(1, parser.value(productsOption).toLongLong());
+    const int runs = common.runs();
+    const qint64 count = common.products();
     const int positions = std::max(1, parser.value(positionsOption).toInt());
 
-    const QString path = bench::syntheticCatalogue(parser.value(dataOption), count);
+    const QString path = bench::syntheticCatalogue(common.folder(), count);
     SqliteConnection bare;
     if (path.isEmpty() || !bare.open(path, SQLITE_OPEN_READONLY)) {
         std::fprintf(stderr, "bench_partslist: no catalogue\n");
@@ -160,7 +152,7 @@ int main(int argc, char* argv[])
     }
     const std::vector<Part> kinds = partKinds(bare.handle());
     const QString listPath =
-        QDir(parser.value(dataOption)).filePath(QStringLiteral("list-%1.csv").arg(positions));
+        QDir(common.folder()).filePath(QStringLiteral("list-%1.csv").arg(positions));
     const std::set<double> capacities =
         kinds.empty() ? std::set<double>{} : writeList(listPath, kinds, positions);
     CatalogueDb db;
