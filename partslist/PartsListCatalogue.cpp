@@ -81,10 +81,14 @@ bool PartsListCatalogue::candidates(double microfarads, const CapacityParts** fo
     const double high = microfarads * (1 + kCapacityTolerance);
     std::vector<CataloguePart> read;
     // The file is stepped through where it lies; a server's rows come as a whole result.
-    const bool done = m_db.isServer() ? readFromRecordset(low, high, &read, error)
-                                      : readFromFile(m_db.connection(), low, high, &read, error);
-    if (!done)
+    QString why;
+    const bool done = m_db.isServer() ? readFromRecordset(low, high, &read, &why)
+                                      : readFromFile(m_db.connection(), low, high, &read, &why);
+    if (!done) {
+        *error =
+            QStringLiteral("the products of %1 µF cannot be read: %2").arg(microfarads).arg(why);
         return false;
+    }
     m_current.emplace(microfarads, inRuns(std::move(read)));
     *found = &m_current->second;
     return true;
@@ -98,12 +102,6 @@ bool PartsListCatalogue::readFromFile(const SqliteConnection& file, double low, 
         *error = file.errorMessage();
         return false;
     }
-    // Counted first through the index alone: growing the list step by step would move every
-    // part again and again.
-    SqliteStatement count(file, CatalogueQueries::kPartsListCandidateCount.embedded);
-    if (count.isValid() && count.bindReal(1, low) && count.bindReal(2, high) &&
-        count.step() == SqliteStatement::Step::Row)
-        read->reserve(std::size_t(count.columnInteger(0)));
     auto real = [&s](int column) -> std::optional<double> {
         const SqliteStatement::Value v = s.columnValue(column);
         if (v.type == SQLITE_FLOAT)
@@ -127,9 +125,7 @@ bool PartsListCatalogue::readFromFile(const SqliteConnection& file, double low, 
         c.price = knownPrice(real(8).value_or(0.0));
     }
     if (step == SqliteStatement::Step::Error) {
-        *error = QStringLiteral("the products of %1 µF cannot be read: %2")
-                     .arg(low / (1 - kCapacityTolerance))
-                     .arg(file.errorMessage());
+        *error = file.errorMessage();
         return false;
     }
     return true;
@@ -140,8 +136,7 @@ bool PartsListCatalogue::readFromRecordset(double low, double high,
 {
     if (!m_db.OpenQuery(CatalogueQueries::kPartsListCandidates,
                         {DbParam::real(low), DbParam::real(high)})) {
-        *error = QStringLiteral("the products of %1 µF cannot be read")
-                     .arg(low / (1 - kCapacityTolerance));
+        *error = QStringLiteral("the statement failed (see the log)");
         return false;
     }
     read->reserve(size_t(m_db.RecordCount()));

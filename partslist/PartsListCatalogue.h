@@ -76,6 +76,7 @@ public:
     const QHash<RatingKey, CaseBox>& boxes() const { return m_boxes; }
 
 private:
+    // The products with a capacitance in [low, high]; false with the engine's reason.
     bool readFromFile(const SqliteConnection& file, double low, double high,
                       std::vector<CataloguePart>* read, QString* error);
     bool readFromRecordset(double low, double high, std::vector<CataloguePart>* read,

@@ -210,11 +210,6 @@ inline constexpr Statement kPartsListCandidates = {
     "select productId, class, model, capacity, voltage, sizes, esr, rank, price from products "
     "where capacity between $1 and $2 order by capacity, productId"};
 
-// How many products kPartsListCandidates will give, counted through the capacity index alone.
-inline constexpr Statement kPartsListCandidateCount = {
-    "select count(*) from products where capacity between ? and ?",
-    "select count(*) from products where capacity between $1 and $2"};
-
 // The length, width and height of every series' cases, to match EIA sizes with.
 inline constexpr Statement kPartsListCaseSizes = {
     "select model, sizes, itemName, itemValue, errorRange from sizes "
