@@ -58,16 +58,6 @@ QString fixed(double value)
     return QString::number(value, 'f', 3);
 }
 
-// A failure rate in its column: three decimals while they fit, else "7.0e9".
-QString fitText(double fit)
-{
-    if (fit < 1e6)
-        return fixed(fit);
-    const QString exponent = QString::number(fit, 'e', 1); // "7.0e+09"
-    const int e = exponent.indexOf(u'e');
-    return exponent.left(e + 1) + QString::number(exponent.mid(e + 1).toInt());
-}
-
 QStringList resultCells(const CheckResult& r, double ambient)
 {
     const CheckProduct& p = r.product;
@@ -81,7 +71,7 @@ QStringList resultCells(const CheckResult& r, double ambient)
               << formatReal(ambient) + u'/' + formatReal(r.temperatureLimit)
               << (r.goesReverse ? fixed(r.reverseVolts) + u'/' + fixed(r.reverseLimit)
                                 : QStringLiteral("—"))
-              << fixed(r.powerMilliwatts) + u'/' + fixed(r.powerLimitMilliwatts) << fitText(r.fit)
+              << fixed(r.powerMilliwatts) + u'/' + fixed(r.powerLimitMilliwatts) << fitFigure(r.fit)
               << r.style;
     }
     cells << verdictText(r);
@@ -100,8 +90,7 @@ XlsxRow resultRow(const CheckResult& r, double ambient)
     if (r.product.voltage)
         row[2] = XlsxCell::value(*r.product.voltage);
     if (r.verdict != CheckVerdict::NotCheckable)
-        row[9] = XlsxCell::value(r.fit,
-                                 r.fit < 1e6 ? QStringLiteral("0.000") : QStringLiteral("0.0E+0"));
+        row[9] = XlsxCell::value(r.fit, fitNumberFormat(r.fit));
     return row;
 }
 

@@ -286,7 +286,7 @@ void PartsListWindow::showTotals()
             .arg(t.unreadable)
             .arg(m_list.otherParts);
     text += QStringLiteral("整板失效率 %1 FIT，MTBF %2 小时；单板价格 %3 元，%4 块板 %5 元")
-                .arg(checkFigure(t.fit),
+                .arg(fitFigure(t.fit),
                      std::isfinite(t.mtbfHours) ? QString::number(t.mtbfHours, 'g', 6)
                                                 : QStringLiteral("—"),
                      priceText(t.boardPrice))
@@ -349,7 +349,7 @@ void PartsListWindow::chooseFor(int row)
         const CheckProduct& product = c.result.product;
         rows.push_back({product.model, product.voltage ? formatReal(*product.voltage) : QString(),
                         product.caseCode, product.grade, checkFigure(c.result.margin),
-                        checkFigure(c.result.fit),
+                        fitFigure(c.result.fit),
                         c.price ? formatReal(*c.price) : QStringLiteral("缺少价格")});
     }
     list->appendRows(std::move(rows));

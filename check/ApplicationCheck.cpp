@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -262,6 +264,57 @@ QString missingRatingFigures(const SeriesCaseRating& rating, double ambientCelsi
     return missing.join(QStringLiteral("、"));
 }
 
+// A catalogue figure the check reads, and the range a real tantalum part's figure lies in.
+struct PlausibleRange
+{
+    const char16_t* name;
+    double lowest;
+    double highest;
+};
+// Used by implausibleFigure; the ranges and why are in data/README.md.
+constexpr PlausibleRange kCapacityRange{u"容量", 0.01, 100000.0};            // µF
+constexpr PlausibleRange kVoltageRange{u"额定电压", 1.0, 1000.0};            // V
+constexpr PlausibleRange kEsrRange{u"ESR", 0.001, 1000.0};                   // Ω
+constexpr PlausibleRange kMaxTemperatureRange{u"最高额定温度", 85.0, 230.0}; // ℃
+constexpr PlausibleRange kLeakageRange{u"漏电流系数", 0.0, 1.0};             // µA/(µF·V)
+constexpr PlausibleRange kPowerRange{u"25℃外壳功耗", 1.0, 100000.0};         // mW
+constexpr PlausibleRange kFactor85Range{u"85℃功耗系数", 0.0, 1.0};
+constexpr PlausibleRange kFactor125Range{u"125℃功耗系数", 0.0, 1.0};
+
+bool outside(double value, const PlausibleRange& range)
+{
+    // NaN falls outside as well.
+    return !(value >= range.lowest && value <= range.highest);
+}
+
+using RangedFigure = std::pair<std::optional<double>, const PlausibleRange*>;
+
+// The name of the first figure outside its range; empty when all are plausible (or missing,
+// which the caller says apart).
+QString firstImplausible(std::initializer_list<RangedFigure> figures)
+{
+    for (const auto& [value, range] : figures) {
+        if (value && outside(*value, *range))
+            return QString::fromUtf16(range->name);
+    }
+    return {};
+}
+
+QString implausibleProductFigure(const CheckProduct& p)
+{
+    return firstImplausible(
+        {{p.capacity, &kCapacityRange}, {p.voltage, &kVoltageRange}, {p.esr, &kEsrRange}});
+}
+
+QString implausibleRatingFigure(const SeriesCaseRating& rating)
+{
+    return firstImplausible({{rating.maxTemperature, &kMaxTemperatureRange},
+                             {rating.leakagePerMicrofaradVolt, &kLeakageRange},
+                             {rating.powerMilliwatts25, &kPowerRange},
+                             {rating.factor85, &kFactor85Range},
+                             {rating.factor125, &kFactor125Range}});
+}
+
 } // namespace
 
 CheckResult checkProduct(const CheckConditions& c, CheckProduct product, const CheckData& data)
@@ -274,18 +327,28 @@ CheckResult checkProduct(const CheckConditions& c, CheckProduct product, const C
 
 void checkInPlace(const CheckConditions& c, CheckResult& r, const CheckData& data)
 {
+    // Everything but the product is this check's own: a result checked before starts clean.
+    {
+        CheckProduct product = std::move(r.product);
+        r = CheckResult{};
+        r.product = std::move(product);
+    }
     const CheckProduct& p = r.product;
     auto notCheckable = [&r](const QString& reason) {
         r.verdict = CheckVerdict::NotCheckable;
         r.notCheckableReason = reason;
         r.margin = 0;
     };
-    if (!p.voltage || *p.voltage <= 0)
+    if (!p.voltage || *p.voltage == 0)
         return notCheckable(QStringLiteral("缺少额定电压"));
-    if (!p.esr || *p.esr <= 0)
+    if (!p.esr || *p.esr == 0)
         return notCheckable(QStringLiteral("缺少ESR"));
-    if (p.capacity <= 0)
+    if (p.capacity == 0)
         return notCheckable(QStringLiteral("缺少容量"));
+    // A figure no tantalum part has (a negative ESR, 1e-300 V) is a fault of the catalogue:
+    // checked as real it could pass the row.
+    if (const QString figure = implausibleProductFigure(p); !figure.isEmpty())
+        return notCheckable(QStringLiteral("目录数据不合理：%1").arg(figure));
     const SeriesCaseRating* rating = data.rating(p.model, p.caseCode);
     if (!rating)
         return notCheckable(QStringLiteral("缺少额定温度与外壳功耗数据"));
@@ -293,6 +356,8 @@ void checkInPlace(const CheckConditions& c, CheckResult& r, const CheckData& dat
     const QString missing = missingRatingFigures(*rating, c.ambientCelsius);
     if (!missing.isEmpty())
         return notCheckable(QStringLiteral("缺少%1数据").arg(missing));
+    if (const QString figure = implausibleRatingFigure(*rating); !figure.isEmpty())
+        return notCheckable(QStringLiteral("目录数据不合理：%1").arg(figure));
     const std::optional<double> esrFactor = data.esrFactor(c.rippleKilohertz);
     if (!esrFactor)
         return notCheckable(QStringLiteral("缺少ESR频率系数"));
@@ -312,9 +377,10 @@ void checkInPlace(const CheckConditions& c, CheckResult& r, const CheckData& dat
     const double ripplePeakVolts = std::numbers::sqrt2 * c.rippleMilliamps / 1000.0 * impedance;
 
     // Voltage: the highest voltage the part sees, DC plus the ripple's peak, against the
-    // level's share of the rated voltage.
+    // level's share of the category voltage (the rated voltage up to 85 ℃, less above).
+    const double categoryShare = categoryVoltageShareAt(c.ambientCelsius, *rating->maxTemperature);
     r.voltageRatio = (c.workingVolts + ripplePeakVolts) / rated;
-    r.voltageLimitRatio = kVoltageDerating[c.level].voltageFactor;
+    r.voltageLimitRatio = kVoltageDerating[c.level].voltageFactor * categoryShare;
     r.voltageLimit = r.voltageLimitRatio * rated;
     const bool voltageOk = notAbove(r.voltageRatio, r.voltageLimitRatio);
 
@@ -326,7 +392,7 @@ void checkInPlace(const CheckConditions& c, CheckResult& r, const CheckData& dat
     const double lowestVolts = c.workingVolts - ripplePeakVolts;
     r.goesReverse = lowestVolts < 0;
     r.reverseVolts = r.goesReverse ? -lowestVolts : 0.0;
-    r.reverseLimit = reverseVoltageFactorAt(c.ambientCelsius) * rated;
+    r.reverseLimit = reverseVoltageLimitAt(c.ambientCelsius, rated);
     const bool reverseOk = !r.goesReverse || notAbove(r.reverseVolts, r.reverseLimit);
 
     // Power: leakage at the working voltage plus the ripple in the ESR, against the
@@ -335,22 +401,26 @@ void checkInPlace(const CheckConditions& c, CheckResult& r, const CheckData& dat
         leakageMicroamps(p.capacity, rated, *rating->leakagePerMicrofaradVolt) / 1000.0;
     r.powerMilliwatts =
         activePowerMilliwatts(c.workingVolts, leakageMilliamps, c.rippleMilliamps, *esr);
-    r.powerLimitMilliwatts =
-        *rating->powerMilliwatts25 * powerFactorAt(c.ambientCelsius, rating->factor85.value_or(1),
-                                                   rating->factor125.value_or(0));
-    const bool powerOk = notAbove(r.powerMilliwatts, r.powerLimitMilliwatts);
+    // The factors a temperature needs are there (missingRatingFigures); above the table's last
+    // row the limit is not known, which decides the row only when no other rule fails it.
+    const std::optional<double> powerFactor = powerFactorAt(
+        c.ambientCelsius, rating->factor85.value_or(1), rating->factor125.value_or(0));
+    r.powerLimitMilliwatts = *rating->powerMilliwatts25 * powerFactor.value_or(0);
+    const bool powerOk = !powerFactor || notAbove(r.powerMilliwatts, r.powerLimitMilliwatts);
 
-    r.fit =
-        failureRateFit(*style, c.ambientCelsius, p.capacity, r.voltageRatio, c.seriesOhmsPerVolt,
-                       piQForGrade(p.grade), kFailureEnvironments[c.environment].piE);
+    // πV's stress is the voltage on the part against what it may carry at this ambient.
+    r.fit = failureRateFit(*style, c.ambientCelsius, p.capacity, r.voltageRatio / categoryShare,
+                           c.seriesOhmsPerVolt, piQForGrade(p.grade),
+                           kFailureEnvironments[c.environment].piE);
 
     // The margin leaves out the temperature rule, which is the same for every part of a
     // series; a limit of nothing with something applied is a whole limit over.
     auto headroom = [](double used, double limit) {
         return limit > 0 ? 1.0 - used / limit : (used > 0 ? -1.0 : 1.0);
     };
-    r.margin = std::min(headroom(r.voltageRatio, r.voltageLimitRatio),
-                        headroom(r.powerMilliwatts, r.powerLimitMilliwatts));
+    r.margin = headroom(r.voltageRatio, r.voltageLimitRatio);
+    if (powerFactor)
+        r.margin = std::min(r.margin, headroom(r.powerMilliwatts, r.powerLimitMilliwatts));
     if (r.goesReverse)
         r.margin = std::min(r.margin, headroom(r.reverseVolts, r.reverseLimit));
 
@@ -363,6 +433,9 @@ void checkInPlace(const CheckConditions& c, CheckResult& r, const CheckData& dat
     else if (!powerOk)
         r.failedRule = CheckRule::Power;
     r.verdict = r.failedRule == CheckRule::None ? CheckVerdict::Pass : CheckVerdict::Fail;
+    if (r.verdict == CheckVerdict::Pass && !powerFactor)
+        return notCheckable(
+            QStringLiteral("缺少%1℃以上的外壳功耗数据").arg(kHighestPowerTableCelsius));
 
     // A catalogue's odd figures (a capacity of 1e-300 µF) can still overflow: such a row has no
     // verdict rather than one read from an infinity or a NaN.
@@ -565,7 +638,58 @@ QStringList checkRecordHeader()
             QStringLiteral("fit"),           QStringLiteral("verdict"),
             QStringLiteral("failed_rule"),   QStringLiteral("reverse_volts"),
             QStringLiteral("reverse_limit"), QStringLiteral("temperature_limit"),
-            QStringLiteral("style")};
+            QStringLiteral("style"),         QStringLiteral("reason")};
+}
+
+namespace {
+
+// A figure rounded to three significant digits, and the decimals that show them in fixed
+// form; read off the exponent form so that 999.7 becomes 1000 with none.
+struct ThreeDigits
+{
+    double rounded;
+    int decimals;
+};
+ThreeDigits threeDigits(double value)
+{
+    const QString exponentForm = QString::number(value, 'e', 2); // "9.99e+02"
+    const int exponent = exponentForm.mid(exponentForm.indexOf(u'e') + 1).toInt();
+    return {exponentForm.toDouble(), std::max(0, 2 - exponent)};
+}
+
+bool fitInFixedForm(double value)
+{
+    return value == 0 || (std::abs(value) >= kFitFixedFrom && std::abs(value) < kFitFixedBelow);
+}
+
+// "1.54e9", "1.23e-4": short enough for a narrow column, and read back by any spreadsheet.
+QString shortExponentForm(double value)
+{
+    const QString exponentForm = QString::number(value, 'e', 2); // "1.54e+09"
+    const int e = exponentForm.indexOf(u'e');
+    return exponentForm.left(e + 1) + QString::number(exponentForm.mid(e + 1).toInt());
+}
+
+} // namespace
+
+QString fitFigure(double value)
+{
+    if (!fitInFixedForm(value))
+        return shortExponentForm(value);
+    if (value == 0)
+        return QStringLiteral("0");
+    const ThreeDigits digits = threeDigits(value);
+    return QString::number(digits.rounded, 'f', digits.decimals);
+}
+
+QString fitNumberFormat(double value)
+{
+    if (!fitInFixedForm(value))
+        return QStringLiteral("0.00E+0");
+    if (value == 0)
+        return QStringLiteral("0");
+    const int decimals = threeDigits(value).decimals;
+    return decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
 }
 
 QString checkFigure(double value)
@@ -589,13 +713,14 @@ QStringList checkRecord(const CheckResult& r)
             checked ? fixed(r.voltageLimit) : QString(),
             checked ? fixed(r.powerMilliwatts) : QString(),
             checked ? fixed(r.powerLimitMilliwatts) : QString(),
-            checked ? fixed(r.fit) : QString(),
+            checked ? fitFigure(r.fit) : QString(),
             r.verdict == CheckVerdict::Pass ? QStringLiteral("pass") : QStringLiteral("fail"),
             ruleKey(r.failedRule),
             checked ? fixed(r.reverseVolts) : QString(),
             checked ? fixed(r.reverseLimit) : QString(),
             checked ? fixed(r.temperatureLimit) : QString(),
-            r.style};
+            r.style,
+            r.verdict == CheckVerdict::Pass ? QString() : verdictText(r)};
 }
 
 QString csvSafeText(const QString& text)

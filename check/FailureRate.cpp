@@ -24,11 +24,11 @@ constexpr double kLowestSeriesResistancePi = 3.3; // 0 ≤ CR ≤ 0.1
 
 } // namespace
 
-// λb of the chip and the solid leaded styles as section 10.1 gives them, and πSR for style CSR
-// alone. The non-solid style takes the solid leaded figure: see the README on what was
-// confirmed.
+// λb of the chip and the solid leaded styles as section 10.1 gives them, and πSR for both solid
+// styles, chip and leaded, as its style table sends them to the πSR table. The non-solid style
+// takes the solid leaded λb and no πSR: see data/README.md on the sources.
 const FailureStyle kFailureStyles[kFailureStyleCount] = {
-    {"CWR", 0.00005, false},
+    {"CWR", 0.00005, true},
     {"CSR", 0.00040, true},
     {"CLR", 0.00040, false},
 };

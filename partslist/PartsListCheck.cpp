@@ -356,7 +356,7 @@ QStringList positionRecord(const PositionChoice& position)
         const CheckProduct& p = c->result.product;
         fields << formatReal(p.capacity) << (p.voltage ? formatReal(*p.voltage) : QString())
                << p.caseCode << p.model << p.grade << checkFigure(c->result.margin)
-               << checkFigure(c->result.fit) << (c->price ? formatReal(*c->price) : QString())
+               << fitFigure(c->result.fit) << (c->price ? formatReal(*c->price) : QString())
                << (c->price ? formatReal(line.quantity * *c->price) : QString());
         if (!c->price)
             reason = QStringLiteral("缺少价格");

@@ -69,6 +69,15 @@ private slots:
     void notCheckable();
     void missingRatingFigures_data();
     void missingRatingFigures();
+    void implausibleRatingFigures_data();
+    void implausibleRatingFigures();
+    void powerAboveTheTable();
+    void chipAtALowSeriesResistance();
+    void stressAgainstTheCategoryVoltage();
+    void checkedAgainStartsClean();
+    void fitFigures_data();
+    void fitFigures();
+    void recordEndsWithTheReason();
     void failureRate_data();
     void failureRate();
     void styleFollowsTheClass();
@@ -112,16 +121,33 @@ void TestApplicationCheck::rules_data()
         << static_cast<int>(CheckRule::Temperature);
     // 1 µF at 1 kHz: Xc = 1000 / (2π·1·1) = 159.155 Ω, ESR 1 × 1.7 = 1.7 Ω,
     // |Z| = 159.164 Ω. At 1 V DC the peak √2·I·|Z| goes below 0 V; at 25 ℃
-    // 0.1 × 20 V = 2 V may be reversed.
-    // 13.0 mA: peak 2.926 V, lowest -1.926 V, inside the limit.
-    QTest::addRow("ripple peak reversing less than the limit")
-        << conditions(1, 13.0, 1, 25) << part(1, 20, 1.0) << pass << none;
-    // 13.7 mA: peak 3.084 V, lowest -2.084 V, past it.
-    QTest::addRow("ripple peak reversing past the limit")
-        << conditions(1, 13.7, 1, 25) << part(1, 20, 1.0) << fail
+    // 0.1 × 20 V = 2 V, but at most 1 V, may be reversed.
+    // 8.0 mA: peak 1.801 V, lowest -0.801 V, inside the cap.
+    QTest::addRow("ripple peak reversing less than the cap")
+        << conditions(1, 8.0, 1, 25) << part(1, 20, 1.0) << pass << none;
+    // 9.0 mA: peak 2.026 V, lowest -1.026 V: inside the 2 V share, past the 1 V cap.
+    QTest::addRow("ripple peak reversing past the cap")
+        << conditions(1, 9.0, 1, 25) << part(1, 20, 1.0) << fail
         << static_cast<int>(CheckRule::Reverse);
-    // At 90 ℃ the rule is that of 125 ℃: 0.01 × 20 V = 0.2 V; 13.0 mA reverses 1.926 V.
-    QTest::addRow("the same ripple at 90 ℃") << conditions(1, 13.0, 1, 90) << part(1, 20, 1.0)
+    // On a 6.3 V part the share, 0.63 V, is the lower: 6.0 mA reverses 0.351 V, 7.5 mA 0.688 V.
+    QTest::addRow("reversing less than the share of a low rating")
+        << conditions(1, 6.0, 1, 25) << part(1, 6.3, 1.0) << pass << none;
+    QTest::addRow("reversing past the share of a low rating")
+        << conditions(1, 7.5, 1, 25) << part(1, 6.3, 1.0) << fail
+        << static_cast<int>(CheckRule::Reverse);
+    // At 60 ℃ the 85 ℃ row holds: 0.05 × 20 V = 1 V, capped at 0.5 V. 7.0 mA reverses 0.576 V.
+    QTest::addRow("reversing past the 85 ℃ cap at 60 ℃")
+        << conditions(1, 7.0, 1, 60) << part(1, 20, 1.0) << fail
+        << static_cast<int>(CheckRule::Reverse);
+    // The guideline allows 0.03 of the rated voltage up to 85 ℃, less than the page's 0.05: a
+    // 10 V part at 60 ℃ may reverse 0.3 V. 4.0 mA on 0.5 V DC peaks at 0.900 V, 0.400 V below 0.
+    QTest::addRow("reversing past the guideline's 85 ℃ share")
+        << conditions(0.5, 4.0, 1, 60) << part(1, 10, 1.0) << fail
+        << static_cast<int>(CheckRule::Reverse);
+    QTest::addRow("reversing less than the guideline's 85 ℃ share")
+        << conditions(0.5, 3.0, 1, 60) << part(1, 10, 1.0) << pass << none;
+    // At 90 ℃ the rule is that of 125 ℃: 0.01 × 20 V = 0.2 V; 8.0 mA reverses 0.801 V.
+    QTest::addRow("the same ripple at 90 ℃") << conditions(1, 8.0, 1, 90) << part(1, 20, 1.0)
                                              << fail << static_cast<int>(CheckRule::Reverse);
     // 10 µF, 1 Ω at 100 kHz, 5 V: leakage max(0.01·10·20, 0.5) = 2 µA gives
     // 5 V × 0.002 mA = 0.01 mW; the ripple I² × 1 Ω / 1000.
@@ -137,6 +163,28 @@ void TestApplicationCheck::rules_data()
         << conditions(5, 276, 100, 85) << part(10, 20, 1.0) << pass << none;
     QTest::addRow("power over the 85 ℃ limit") << conditions(5, 277, 100, 85) << part(10, 20, 1.0)
                                                << fail << static_cast<int>(CheckRule::Power);
+    // Between rows the makers' table holds the stricter row above: at 60 ℃ 0.9 × 85 = 76.5 mW,
+    // where a line from 25 ℃ would allow 80.0 mW. 280 mA gives 78.41 mW.
+    QTest::addRow("power at 60 ℃ takes the 85 ℃ row")
+        << conditions(5, 280, 100, 60) << part(10, 20, 1.0) << fail
+        << static_cast<int>(CheckRule::Power);
+    // At 100 ℃ the 125 ℃ row, 0.4 × 85 = 34.0 mW (a line would allow 60.6 mW):
+    // 180 mA gives 32.41 mW, 190 mA 36.11 mW.
+    QTest::addRow("power at 100 ℃ under the 125 ℃ row")
+        << conditions(5, 180, 100, 100) << part(10, 20, 1.0) << pass << none;
+    QTest::addRow("power at 100 ℃ over the 125 ℃ row")
+        << conditions(5, 190, 100, 100) << part(10, 20, 1.0) << fail
+        << static_cast<int>(CheckRule::Power);
+    // Above 85 ℃ the level applies to the category voltage, which falls from the rated voltage
+    // at 85 ℃ to 2/3 of it at 125 ℃: at 105 ℃ a 10 V part carries 8.333 V, and level II
+    // allows 0.6 of that, 5.0 V.
+    QTest::addRow("5.0 V on a 10 V part at 105 ℃, level II")
+        << conditions(5.0, 0, 100, 105) << part(10, 10, 1.0) << pass << none;
+    QTest::addRow("5.5 V on a 10 V part at 105 ℃, level II")
+        << conditions(5.5, 0, 100, 105) << part(10, 10, 1.0) << fail
+        << static_cast<int>(CheckRule::Voltage);
+    QTest::addRow("6.0 V on a 10 V part at 85 ℃, level II")
+        << conditions(6.0, 0, 100, 85) << part(10, 10, 1.0) << pass << none;
     // At 10 kHz the ESR is 1.2 × 1 Ω: 266 mA gives 0.01 + 266² × 1.2 / 1000 = 84.917 mW,
     // 267 mA 85.557 mW.
     QTest::addRow("power with the ESR at 10 kHz under the limit")
@@ -194,9 +242,17 @@ void TestApplicationCheck::notCheckable_data()
     unknownStyle.productClass = "试制";
     QTest::addRow("style the handbook does not know")
         << unknownStyle << true << "缺少失效率类型数据";
-    // The reactance of 1e-320 µF overflows, and no ripple times it is NaN: no verdict from it.
-    QTest::addRow("capacity too small for finite figures")
-        << part(1e-320, 20, 1.0) << true << "计算结果超出数值范围";
+    // Figures no tantalum part has are a fault of the catalogue, not something to check.
+    QTest::addRow("capacity of 1e-320 uF")
+        << part(1e-320, 20, 1.0) << true << "目录数据不合理：容量";
+    QTest::addRow("negative capacity") << part(-10, 20, 1.0) << true << "目录数据不合理：容量";
+    QTest::addRow("rated voltage of 1e-300 V")
+        << part(10, 1e-300, 1.0) << true << "目录数据不合理：额定电压";
+    QTest::addRow("negative rated voltage")
+        << part(10, -20.0, 1.0) << true << "目录数据不合理：额定电压";
+    QTest::addRow("ESR of 1e-300 ohm") << part(10, 20, 1e-300) << true << "目录数据不合理：ESR";
+    QTest::addRow("negative ESR") << part(10, 20, -1.0) << true << "目录数据不合理：ESR";
+    QTest::addRow("ESR of 1e6 ohm") << part(10, 20, 1e6) << true << "目录数据不合理：ESR";
 }
 
 void TestApplicationCheck::notCheckable()
@@ -255,6 +311,166 @@ void TestApplicationCheck::missingRatingFigures()
     }
 }
 
+void TestApplicationCheck::implausibleRatingFigures_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QString>("figure");
+
+    QTest::addRow("highest temperature of a million degrees") << "maxTemperature = 1e6"
+                                                              << "最高额定温度";
+    QTest::addRow("25 C power of 1e300") << "power25 = 1e300"
+                                         << "25℃外壳功耗";
+    QTest::addRow("85 C factor of 5") << "factor85 = 5"
+                                      << "85℃功耗系数";
+    QTest::addRow("negative 125 C factor") << "factor125 = -0.4"
+                                           << "125℃功耗系数";
+    // Not the floor of 0.5 µA in its place: the figure itself is wrong.
+    QTest::addRow("negative leakage factor") << "leakagePerCV = -0.01"
+                                             << "漏电流系数";
+}
+
+// A rating figure read from the catalogue that no tantalum part has makes the row not
+// checkable, naming the figure, apart from a figure that is missing.
+void TestApplicationCheck::implausibleRatingFigures()
+{
+    QFETCH(QString, assignment);
+    QFETCH(QString, figure);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vornix.dat");
+    QVERIFY(createCheckCatalogue(path));
+    QVERIFY(runSql(path, "UPDATE ratings SET " + assignment));
+    SqliteConnection db;
+    QVERIFY(db.open(path, SQLITE_OPEN_READONLY));
+    CheckData data;
+    QString error;
+    QVERIFY(loadCheckData(db, &data, &error));
+
+    const CheckResult r = checkProduct(conditions(5, 10, 100, 25), part(10, 20, 1.0), data);
+    QCOMPARE(r.verdict, CheckVerdict::NotCheckable);
+    QCOMPARE(r.notCheckableReason, "目录数据不合理：" + figure);
+}
+
+// A part rated to 175 ℃ at 130 ℃ passes the temperature rule, but the makers' power table
+// ends at 125 ℃: its limit there is not known. A rule that fails still decides the row.
+void TestApplicationCheck::powerAboveTheTable()
+{
+    CheckData data = sampleData();
+    data.ratings.insert(ratingKey("CAK45", "B"), SeriesCaseRating{175.0, 0.01, 85.0, 0.9, 0.4});
+
+    const CheckResult unknown = checkProduct(conditions(1, 10, 100, 130), part(10, 20, 1.0), data);
+    QCOMPARE(unknown.verdict, CheckVerdict::NotCheckable);
+    QCOMPARE(unknown.notCheckableReason, "缺少125℃以上的外壳功耗数据");
+
+    // At 130 ℃ the category voltage of a part rated to 175 ℃ is 1 − 0.5 · 45/90 = 0.75 of
+    // rated; level II allows 0.45 of 20 V, 9 V: 10 V fails it.
+    const CheckResult over = checkProduct(conditions(10, 0, 100, 130), part(10, 20, 1.0), data);
+    QCOMPARE(over.verdict, CheckVerdict::Fail);
+    QCOMPARE(over.failedRule, CheckRule::Voltage);
+    QVERIFY(std::abs(over.voltageLimit - 9.0) < 1e-9);
+}
+
+// A chip part (CWR) carries πSR as a leaded one does: a CAK45 10 µF 16 V 工业级 at 5 V, 25 ℃,
+// 0.1 Ω/V, GB: 0.00005 · πC 1.69824 · πV 1.0000153 · πSR 3.3 · πQ 1.5 → 0.420 FIT.
+void TestApplicationCheck::chipAtALowSeriesResistance()
+{
+    CheckConditions c = conditions(5, 0, 100, 25);
+    c.seriesOhmsPerVolt = 0.1;
+    const CheckResult r = checkProduct(c, part(10, 16, 1.0, "CAK45", "工业级"), sampleData());
+    QCOMPARE(r.style, "CWR");
+    QVERIFY2(std::abs(r.fit - 0.42032) < 1e-4, qPrintable(QString::number(r.fit, 'g', 9)));
+}
+
+// πV's stress is the voltage on the part against its category voltage: 5 V on a 10 V part at
+// 105 ℃ is 5 / 8.333 = 0.6 of it (πV 2), not 0.5 of the rated voltage.
+void TestApplicationCheck::stressAgainstTheCategoryVoltage()
+{
+    const CheckResult r = checkProduct(conditions(5, 0, 100, 105), part(10, 10, 1.0), sampleData());
+    QCOMPARE(r.verdict, CheckVerdict::Pass);
+    const double atCategory = failureRateFit(*failureStyle(u"CWR"), 105, 10, 0.6, 1.0, 0.1, 1.0);
+    const double atRated = failureRateFit(*failureStyle(u"CWR"), 105, 10, 0.5, 1.0, 0.1, 1.0);
+    QVERIFY(atCategory > 1.5 * atRated);
+    QVERIFY2(std::abs(r.fit - atCategory) < atCategory * 1e-9,
+             qPrintable(QString::number(r.fit, 'g', 9)));
+}
+
+// A result checked once and then under other conditions reads as the second check alone.
+void TestApplicationCheck::checkedAgainStartsClean()
+{
+    CheckResult r;
+    r.product = part(10, 20, 1.0);
+    checkInPlace(conditions(15, 0, 100, 25), r, sampleData());
+    QCOMPARE(r.failedRule, CheckRule::Voltage);
+    checkInPlace(conditions(5, 0, 100, 25), r, sampleData());
+    QCOMPARE(r.verdict, CheckVerdict::Pass);
+    QCOMPARE(r.failedRule, CheckRule::None);
+    QCOMPARE(verdictText(r), "合格");
+    // And a row made not checkable after a pass has no figures of the pass left.
+    r.product.esr.reset();
+    checkInPlace(conditions(5, 0, 100, 25), r, sampleData());
+    QCOMPARE(r.verdict, CheckVerdict::NotCheckable);
+    QCOMPARE(r.fit, 0.0);
+    QVERIFY(r.style.isEmpty());
+}
+
+void TestApplicationCheck::fitFigures_data()
+{
+    QTest::addColumn<double>("fit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+
+    QTest::addRow("a chip part in a good circuit") << 0.42032 << "0.420"
+                                                   << "0.000";
+    QTest::addRow("rounds up to the next digit") << 0.21951 << "0.220"
+                                                 << "0.000";
+    QTest::addRow("below a thousandth") << 0.000123456 << "1.23e-4"
+                                        << "0.00E+0";
+    QTest::addRow("a thousandth itself") << 0.001 << "0.00100"
+                                         << "0.00000";
+    QTest::addRow("tens") << 12.345 << "12.3"
+                          << "0.0";
+    QTest::addRow("rounds up to a thousand") << 999.7 << "1000"
+                                             << "0";
+    QTest::addRow("thousands") << 25125.1 << "25100"
+                               << "0";
+    QTest::addRow("a million and up") << 1.5e7 << "1.50e7"
+                                      << "0.00E+0";
+    QTest::addRow("nothing") << 0.0 << "0"
+                             << "0";
+}
+
+// Three significant digits however small or large, never "0.000" for a real rate.
+void TestApplicationCheck::fitFigures()
+{
+    QFETCH(double, fit);
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QCOMPARE(fitFigure(fit), text);
+    QCOMPARE(fitNumberFormat(fit), format);
+}
+
+// The command's table ends with what the window says of a row that did not pass.
+void TestApplicationCheck::recordEndsWithTheReason()
+{
+    const CheckData data = sampleData();
+    QCOMPARE(checkRecordHeader().last(), "reason");
+    const struct
+    {
+        CheckProduct product;
+        QString reason;
+    } rows[] = {
+        {part(10, 20, 1.0), ""},
+        {part(10, 16, 1.0), "不合格：电压降额"},
+        {part(10, 20, std::nullopt), "无法校核：缺少ESR"},
+    };
+    for (const auto& row : rows) {
+        const QStringList record =
+            checkRecord(checkProduct(conditions(12, 0, 100, 25), row.product, data));
+        QCOMPARE(record.size(), checkRecordHeader().size());
+        QCOMPARE(record.last(), row.reason);
+    }
+}
+
 void TestApplicationCheck::failureRate_data()
 {
     QTest::addColumn<QString>("style");
@@ -295,11 +511,11 @@ void TestApplicationCheck::failureRate_data()
     // 工业级 (L): 1.5 at the reference conditions: 0.0004 · 2 · 3.3 · 1.5 → 3.96 FIT.
     QTest::addRow("industrial grade") << "CSR" << 25.0 << 1.0 << 0.6 << 0.0 << "工业级"
                                       << "GB" << 3.96;
-    // Style CWR (chip): λb 0.00005 and no πSR. At the reference conditions with CR = 0.1:
-    // 0.00005 · 2 · 0.1 = 0.00001 → 0.01 FIT (CSR there: 0.264, 26 times as much).
+    // Style CWR (chip): λb 0.00005, with πSR as CSR. At the reference conditions with
+    // CR = 0.1: 0.00005 · 2 · 3.3 · 0.1 = 0.000033 → 0.033 FIT (CSR there: 0.264, 8 times).
     QTest::addRow("chip at the reference conditions")
         << "CWR" << 25.0 << 1.0 << 0.6 << 0.1 << "军品级"
-        << "GB" << 0.01;
+        << "GB" << 0.033;
     // 85 ℃, 10 µF, S = 0.5, 七专级, GF as above, CR = 0.8 (πSR 1 for CSR too):
     // 0.00005 · 2.66182 · 1.69824 · 1.04507 · 10 = 0.00236209 → 2.36209 FIT, an eighth of CSR.
     QTest::addRow("chip at 85 C") << "CWR" << 85.0 << 10.0 << 0.5 << 0.8 << "七专级"
@@ -349,7 +565,7 @@ void TestApplicationCheck::environmentNames_data()
 }
 
 // The class decides the style, and the style λb and πSR: one part, rated as each class.
-// At 1 Ω/V πSR is 0.66 for CSR; CWR has an eighth of the λb and no πSR; CLR has CSR's λb
+// At 1 Ω/V πSR is 0.66 for CSR and CWR; CWR has an eighth of the λb; CLR has CSR's λb
 // without πSR.
 void TestApplicationCheck::styleFollowsTheClass()
 {
@@ -368,8 +584,8 @@ void TestApplicationCheck::styleFollowsTheClass()
     QCOMPARE(leaded.style, "CSR");
     QCOMPARE(wet.style, "CLR");
     QVERIFY(chip.fit > 0);
-    QVERIFY(std::abs(leaded.fit / chip.fit - 8 * 0.66) < 1e-9);
-    QVERIFY(std::abs(wet.fit / chip.fit - 8) < 1e-9);
+    QVERIFY(std::abs(leaded.fit / chip.fit - 8) < 1e-9);
+    QVERIFY(std::abs(wet.fit / chip.fit - 8 / 0.66) < 1e-9);
 }
 
 // The name the window lists goes with the code and πE of the handbook's row.

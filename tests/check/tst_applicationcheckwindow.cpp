@@ -426,8 +426,8 @@ void TestApplicationCheckWindow::exportShowsTheListsDigits()
         for (int c = 0; c < list->columnCount(); ++c) {
             const QString cell = QString(QChar('A' + c)) + QString::number(r + 10);
             const QString listed = list->cellText(r, c);
-            // The sheet writes an exponent as 3.6E+10 where the list has 3.6e10.
-            QCOMPARE(sheet.cells.value(cell).replace("E+", "e"), listed);
+            // The sheet writes an exponent as 3.6E+10 (or 3.6E-4) where the list has 3.6e10.
+            QCOMPARE(sheet.cells.value(cell).replace("E+", "e").replace("E-", "e-"), listed);
             const bool number = c == 1 || c == 2 || (c == 9 && checked);
             QVERIFY2(sheet.numberCells.contains(cell) == (number && !listed.isEmpty()),
                      qPrintable(cell));

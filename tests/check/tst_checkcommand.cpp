@@ -77,23 +77,23 @@ void TestCheckCommand::initTestCase()
 
 // 12 V, 200 mA at 100 kHz, 85 ℃, level II (0.6), 0.1 Ω/V, GB. Worked by hand; the voltage
 // ratio is DC plus the ripple's peak over the rated voltage. The parts are chips (片式), style
-// CWR: λb = 0.00005 and no πSR.
+// CWR: λb = 0.00005, and πSR = 3.3 at 0.1 Ω/V.
 // - 22 µF 25 V, 0.8 Ω: Xc = 1000/(2π·100·22) = 0.07234 Ω, |Z| = 0.80326 Ω, peak
 //   √2·0.2·|Z| = 0.22720 V; S = 12.2272/25 = 0.48909 (limit 0.6 × 25 = 15 V); leakage
 //   0.01·22·25 = 5.5 µA: 12 × 0.0055 = 0.066 mW, ripple 200² × 0.8 / 1000 = 32 mW,
 //   32.066 mW against 0.9 × 85 = 76.5 mW. πV = (S/0.6)^17 + 1 = 1.03097; πT(85 ℃) = 2.66182,
 //   πC = 22^0.23 = 2.03590, πQ(军品级) = 0.1, πE(GB) = 1:
-//   0.00005 · 2.66182 · 2.03590 · 1.03097 · 0.1 × 1000 = 0.0279 FIT.
+//   0.00005 · 2.66182 · 2.03590 · 1.03097 · 3.3 · 0.1 × 1000 = 0.0922 FIT.
 // - 10 µF 20 V, 1 Ω: DC alone is 0.6 exactly (limit 12 V), but |Z| = 1.01259 Ω, peak
 //   0.28640 V, S = 12.2864/20 = 0.61432 fails; leakage 2 µA: 0.024 mW + 40 mW.
-//   πV = 2.49327, πC = 1.69824: 0.00005 · 2.66182 · 1.69824 · 2.49327 · 0.1 × 1000
-//   = 0.0564 FIT.
+//   πV = 2.49327, πC = 1.69824: 0.00005 · 2.66182 · 1.69824 · 2.49327 · 3.3 · 0.1 × 1000
+//   = 0.186 FIT.
 // - 10 µF 16 V: S = 12.28640/16 = 0.76790 fails (limit 9.6 V); leakage 1.6 µA:
-//   0.0192 + 40 = 40.019 mW; πV = 67.3147, πQ(七专级) = 1: 15.2145 FIT, on the edge of the
-//   third decimal; S to all its digits gives 15.215.
-// - the part without an ESR and the unknown series cannot be checked: fail, no rule, no style.
-// No part goes reverse (12 V over a peak below 0.3 V); 0.05 of the rated voltage is allowed
-// in reverse at 85 ℃, and the ambient may reach 125 - 20 = 105 ℃.
+//   0.0192 + 40 = 40.019 mW; πV = 67.3147, πQ(七专级) = 1: 15.2145 × 3.3 = 50.2 FIT.
+// - the part without an ESR and the unknown series cannot be checked: fail, no rule, no style,
+//   and the reason the window gives.
+// No part goes reverse (12 V over a peak below 0.3 V); 0.03 of the rated voltage, at most
+// 0.5 V, is allowed in reverse at 85 ℃, and the ambient may reach 125 - 20 = 105 ℃.
 void TestCheckCommand::csvOfTheCatalogue()
 {
     const CommandRun run = runCheck(QStringList(kConditions) << "--catalogue" << m_catalogue);
@@ -101,15 +101,15 @@ void TestCheckCommand::csvOfTheCatalogue()
     const QString expected =
         "model,capacity,voltage,case,grade,esr,voltage_ratio,voltage_limit,power_mw,"
         "power_limit_mw,fit,verdict,failed_rule,reverse_volts,reverse_limit,temperature_limit,"
-        "style\n"
-        "CAK45,22,25,B,军品级,0.8,0.489,15.000,32.066,76.500,0.028,pass,,0.000,1.250,105.000,"
-        "CWR\n"
-        "CAK45,10,20,B,军品级,1,0.614,12.000,40.024,76.500,0.056,fail,voltage,0.000,1.000,"
-        "105.000,CWR\n"
-        "CAK45,10,16,B,七专级,1,0.768,9.600,40.019,76.500,15.215,fail,voltage,0.000,0.800,"
-        "105.000,CWR\n"
-        "CAK45,4.7,20,B,民品级,,,,,,,fail,,,,,\n"
-        "\"GCA,X\",10,20,B,军品级,1,,,,,,fail,,,,,\n";
+        "style,reason\n"
+        "CAK45,22,25,B,军品级,0.8,0.489,15.000,32.066,76.500,0.0922,pass,,0.000,0.500,105.000,"
+        "CWR,\n"
+        "CAK45,10,20,B,军品级,1,0.614,12.000,40.024,76.500,0.186,fail,voltage,0.000,0.500,"
+        "105.000,CWR,不合格：电压降额\n"
+        "CAK45,10,16,B,七专级,1,0.768,9.600,40.019,76.500,50.2,fail,voltage,0.000,0.480,"
+        "105.000,CWR,不合格：电压降额\n"
+        "CAK45,4.7,20,B,民品级,,,,,,,fail,,,,,,无法校核：缺少ESR\n"
+        "\"GCA,X\",10,20,B,军品级,1,,,,,,fail,,,,,,无法校核：缺少额定温度与外壳功耗数据\n";
     QCOMPARE(QString::fromUtf8(run.out), expected);
     QVERIFY2(run.errors.contains("2 products could not be checked"), qPrintable(run.errors));
 }
@@ -234,7 +234,8 @@ void TestCheckCommand::workbook()
     QCOMPARE(sheet.cells.value("A9"), "model");
     QCOMPARE(sheet.cells.value("M9"), "failed_rule");
     QCOMPARE(sheet.cells.value("B10"), "22");
-    QCOMPARE(sheet.cells.value("K11"), "0.056");
+    QCOMPARE(sheet.cells.value("K11"), "0.186");
+    QCOMPARE(sheet.cells.value("R11"), "不合格：电压降额");
     QCOMPARE(sheet.cells.value("Q10"), "CWR");
     QCOMPARE(sheet.cells.value("M12"), "voltage");
     QCOMPARE(sheet.cells.value("A14"), "GCA,X");
@@ -268,7 +269,7 @@ void TestCheckCommand::workbookShowsTheCsvDigits()
 
     const QStringList lines = QString::fromUtf8(csv.out).split('\n', Qt::SkipEmptyParts);
     QVERIFY(lines.size() >= 6);
-    const QList<int> textColumns{0, 3, 4, 11, 12, 16};
+    const QList<int> textColumns{0, 3, 4, 11, 12, 16, 17};
     bool exponent = false;
     for (int r = 1; r < lines.size(); ++r) {
         // The one quoted model, "GCA,X", is a text either way.
@@ -279,8 +280,9 @@ void TestCheckCommand::workbookShowsTheCsvDigits()
         for (int c = 1; c < fields.size(); ++c) {
             const QString cell = QString(QChar('A' + c)) + QString::number(r + 9);
             const QString shown = sheet.cells.value(cell);
-            // The sheet writes 3.6E+10 where the CSV has 3.6e+10.
-            QCOMPARE(QString(shown).replace("E+", "e+"), fields[c]);
+            // The sheet writes 3.6E+10 where the CSV has 3.6e+10, and a failure rate's 1.54E+9
+            // where it has 1.54e9.
+            QCOMPARE(QString(shown).replace("E+", c == 10 ? "e" : "e+"), fields[c]);
             exponent = exponent || shown.contains("E+");
             QVERIFY2(sheet.numberCells.contains(cell) ==
                          (!fields[c].isEmpty() && !textColumns.contains(c)),

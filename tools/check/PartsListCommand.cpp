@@ -29,9 +29,9 @@ QStringList totalLines(const BoardTotals& t, int otherParts, int boards)
                  .arg(t.unreadable)
                  .arg(otherParts);
     lines << QStringLiteral("board FIT %1, MTBF %2 h")
-                 .arg(checkFigure(t.fit), std::isfinite(t.mtbfHours)
-                                              ? QString::number(t.mtbfHours, 'g', 6)
-                                              : QStringLiteral("-"));
+                 .arg(fitFigure(t.fit), std::isfinite(t.mtbfHours)
+                                            ? QString::number(t.mtbfHours, 'g', 6)
+                                            : QStringLiteral("-"));
     QString price = QStringLiteral("price per board %1, for %2 board(s) %3")
                         .arg(priceText(t.boardPrice))
                         .arg(boards)

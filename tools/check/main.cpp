@@ -168,7 +168,7 @@ XlsxRow xlsxRecord(const CheckResult& r)
         row[7] = figureCell(r.voltageLimit);
         row[8] = figureCell(r.powerMilliwatts);
         row[9] = figureCell(r.powerLimitMilliwatts);
-        row[10] = figureCell(r.fit);
+        row[10] = XlsxCell::value(r.fit, fitNumberFormat(r.fit));
         row[13] = figureCell(r.reverseVolts);
         row[14] = figureCell(r.reverseLimit);
         row[15] = figureCell(r.temperatureLimit);
@@ -191,7 +191,8 @@ bool writeXlsxFile(const std::vector<CheckResult>& results, const CheckCondition
     for (const CheckResult& r : results)
         sheet.rows.push_back(xlsxRecord(r));
     // The first column holds the conditions' labels too.
-    const QList<int> widths{120, 70, 60, 50, 60, 60, 90, 90, 80, 100, 80, 60, 90, 90, 90, 110, 80};
+    const QList<int> widths{120, 70, 60, 50, 60, 60, 90,  90, 80,
+                            100, 80, 60, 90, 90, 90, 110, 80, 240};
     QString why;
     if (saveXlsxSheet(sheet, path, widths, &why))
         return true;
