@@ -18,23 +18,8 @@ std::optional<QByteArray> part(CURLU* url, CURLUPart which, unsigned int flags =
     return bytes;
 }
 
-// libcurl decodes a percent-encoded host but reads it as an IPv4 address only when it is
-// written out: "%30" stays "0" while "0" itself is 0.0.0.0. The host read back through the
-// parser once more is the one any later reading of the address gives.
-std::optional<QByteArray> settledHost(const QByteArray& scheme, const QByteArray& host)
-{
-    UrlHandle handle(curl_url(), &curl_url_cleanup);
-    if (!handle)
-        return std::nullopt;
-    const QByteArray bare = scheme + "://" + host + '/';
-    if (curl_url_set(handle.get(), CURLUPART_URL, bare.constData(), CURLU_PATH_AS_IS) != CURLUE_OK)
-        return std::nullopt;
-    return part(handle.get(), CURLUPART_HOST).value_or(QByteArray()).toLower();
-}
-
-} // namespace
-
-std::optional<UrlParts> parseUrl(const QByteArray& url, QByteArray* error)
+// One reading of an address by libcurl.
+std::optional<UrlParts> parseOnce(const QByteArray& url, unsigned int flags, QByteArray* error)
 {
     UrlHandle handle(curl_url(), &curl_url_cleanup);
     if (!handle) {
@@ -43,10 +28,7 @@ std::optional<UrlParts> parseUrl(const QByteArray& url, QByteArray* error)
         return std::nullopt;
     }
     CURLU* curlUrl = handle.get();
-    // PATH_AS_IS: the path goes out as the caller wrote it, "/../" and all. GUESS_SCHEME reads an
-    // address without a scheme as http, as before; libcurl's DEFAULT_SCHEME would make it https.
-    const CURLUcode code = curl_url_set(curlUrl, CURLUPART_URL, url.constData(),
-                                        CURLU_GUESS_SCHEME | CURLU_PATH_AS_IS);
+    const CURLUcode code = curl_url_set(curlUrl, CURLUPART_URL, url.constData(), flags);
     if (code != CURLUE_OK) {
         if (error)
             *error = curl_url_strerror(code);
@@ -55,14 +37,7 @@ std::optional<UrlParts> parseUrl(const QByteArray& url, QByteArray* error)
 
     UrlParts parts;
     parts.scheme = part(curlUrl, CURLUPART_SCHEME).value_or(QByteArray()).toLower();
-    const std::optional<QByteArray> host =
-        settledHost(parts.scheme, part(curlUrl, CURLUPART_HOST).value_or(QByteArray()).toLower());
-    if (!host) {
-        if (error)
-            *error = "the host does not read the same once decoded";
-        return std::nullopt;
-    }
-    parts.host = *host;
+    parts.host = part(curlUrl, CURLUPART_HOST).value_or(QByteArray()).toLower();
     parts.port = part(curlUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(QByteArray()).toInt();
     parts.userInfo = part(curlUrl, CURLUPART_USER) || part(curlUrl, CURLUPART_PASSWORD) ||
                      part(curlUrl, CURLUPART_OPTIONS);
@@ -80,4 +55,43 @@ std::optional<UrlParts> parseUrl(const QByteArray& url, QByteArray* error)
     curl_url_set(curlUrl, CURLUPART_FRAGMENT, nullptr, 0);
     parts.origin = part(curlUrl, CURLUPART_URL, CURLU_NO_DEFAULT_PORT).value_or(QByteArray());
     return parts;
+}
+
+bool sameAddress(const UrlParts& a, const UrlParts& b)
+{
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port && a.target == b.target &&
+           a.origin == b.origin;
+}
+
+// Each reading may decode a little more of an encoded host ("%%330" reads as "%30", that as
+// "0", that written out as 0.0.0.0), and a host only gets shorter; a few readings settle any
+// address a person writes.
+constexpr int kMostReadings = 8;
+
+} // namespace
+
+std::optional<UrlParts> parseUrl(const QByteArray& url, QByteArray* error)
+{
+    // PATH_AS_IS: the path goes out as the caller wrote it, "/../" and all. GUESS_SCHEME reads an
+    // address without a scheme as http, as before; libcurl's DEFAULT_SCHEME would make it https.
+    std::optional<UrlParts> parts = parseOnce(url, CURLU_GUESS_SCHEME | CURLU_PATH_AS_IS, error);
+    if (!parts)
+        return std::nullopt;
+    const bool userInfo = parts->userInfo;
+    // What the exchange uses is the address rebuilt from libcurl's reading: read it again until
+    // libcurl reads it as it was written, so that it means one thing however often it is read.
+    for (int reading = 1; reading < kMostReadings; ++reading) {
+        const std::optional<UrlParts> again =
+            parseOnce(parts->origin.chopped(1) + parts->target, CURLU_PATH_AS_IS, error);
+        if (!again)
+            return std::nullopt;
+        if (sameAddress(*again, *parts)) {
+            parts->userInfo = userInfo;
+            return parts;
+        }
+        parts = again;
+    }
+    if (error)
+        *error = "the address does not read the same once rebuilt";
+    return std::nullopt;
 }

@@ -11,6 +11,8 @@ private slots:
     void parts();
     void unreadable_data();
     void unreadable();
+    void rebuiltReadsTheSame_data();
+    void rebuiltReadsTheSame();
 };
 
 void TestUrlParts::parts_data()
@@ -118,6 +120,31 @@ void TestUrlParts::unreadable()
     QByteArray error;
     QVERIFY(!parseUrl(url, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestUrlParts::rebuiltReadsTheSame_data()
+{
+    QTest::addColumn<QByteArray>("url");
+    QTest::addRow("encoded zero") << QByteArray("http://%30/x");
+    // A percent sign before an encoded one: each reading decodes one level more.
+    QTest::addRow("percent before an encoded digit") << QByteArray("http://%%330/x");
+    QTest::addRow("two levels with a port") << QByteArray("http://1.%%330:81/a?b");
+    QTest::addRow("plain") << QByteArray("http://example.com:8936/order?x=1");
+}
+
+// The address rebuilt from what was read is read back the same: the exchange and every later
+// reading mean one host.
+void TestUrlParts::rebuiltReadsTheSame()
+{
+    QFETCH(QByteArray, url);
+    const std::optional<UrlParts> parts = parseUrl(url);
+    QVERIFY(parts);
+    const std::optional<UrlParts> again = parseUrl(parts->origin.chopped(1) + parts->target);
+    QVERIFY(again);
+    QCOMPARE(again->host, parts->host);
+    QCOMPARE(again->port, parts->port);
+    QCOMPARE(again->target, parts->target);
+    QCOMPARE(again->origin, parts->origin);
 }
 
 QTEST_GUILESS_MAIN(TestUrlParts)
