@@ -11,6 +11,20 @@ function(corvatin_floor target floor)
     set_property(GLOBAL APPEND PROPERTY CORVATIN_FLOORED_LIBRARIES ${target})
 endfunction()
 
+# The floors by folder, "base=0;store=1;…", for the include check run by CTest
+# (cmake/CheckIncludes.cmake).
+function(corvatin_floors_by_folder out)
+    get_property(libraries GLOBAL PROPERTY CORVATIN_FLOORED_LIBRARIES)
+    set(pairs "")
+    foreach(library IN LISTS libraries)
+        get_target_property(floor ${library} CORVATIN_FLOOR)
+        get_target_property(dir ${library} SOURCE_DIR)
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+        list(APPEND pairs "${folder}=${floor}")
+    endforeach()
+    set(${out} "${pairs}" PARENT_SCOPE)
+endfunction()
+
 # Stops the configure step at a library that links one on its own floor or above.
 function(corvatin_check_floors)
     get_property(libraries GLOBAL PROPERTY CORVATIN_FLOORED_LIBRARIES)
