@@ -19,6 +19,10 @@ enum Column
     Ripple,
     Frequency,
     Temperature,
+    NotPlaced, // a mark says the part is not placed: DNP
+    Excluded,  // KiCad 8 has both a DNP and an Exclude from BOM
+    Placed,    // a mark says whether it is: Fitted, Populate
+    Remarks,
     kColumnCount
 };
 
@@ -30,7 +34,8 @@ struct ColumnTitles
     std::vector<const char*> titles;
 };
 const ColumnTitles kColumnTitles[] = {
-    {Reference, {"位号", "reference", "designator", "ref", "refdes", "references", "designators"}},
+    {Reference,
+     {"位号", "reference", "designator", "ref", "refdes", "references", "designators", "refs"}},
     {Value, {"容量", "值", "value", "capacitance", "comment"}},
     {RatedVoltage, {"额定电压", "耐压", "ratedvoltage", "voltage"}},
     {Package, {"封装", "外壳", "壳号", "footprint", "package", "case"}},
@@ -39,9 +44,19 @@ const ColumnTitles kColumnTitles[] = {
     {Ripple, {"纹波电流", "纹波", "ripple", "ripplecurrent"}},
     {Frequency, {"纹波频率", "频率", "frequency", "ripplefrequency"}},
     {Temperature, {"环境温度", "温度", "temperature", "ambienttemperature", "ambient"}},
+    {NotPlaced, {"dnp", "donotpopulate", "donotplace", "dnf", "不贴装", "不贴"}},
+    {Excluded, {"excludefrombom", "excludedfrombom"}},
+    {Placed, {"fitted", "populate", "populated", "贴装", "是否贴装"}},
+    {Remarks, {"备注", "remark", "remarks", "note", "notes", "comment", "comments"}},
 };
 
 // A title without its unit: "Ripple (mA)" → "ripple" and "ma".
+// The title as the file gives it, for a line's reason: "DNP".
+QString plainTitle(const QString& title)
+{
+    return title.trimmed().remove(u'$').remove(u'{').remove(u'}');
+}
+
 QString titleKey(const QString& title, QString* unit)
 {
     static const QRegularExpression withUnit(
@@ -52,7 +67,8 @@ QString titleKey(const QString& title, QString* unit)
         name = m.captured(1);
         *unit = m.captured(2).trimmed().toLower();
     }
-    name.remove(QRegularExpression(QStringLiteral("[\\s_]")));
+    // KiCad 8 titles a field it fills in itself by its variable: "${DNP}".
+    name.remove(QRegularExpression(QStringLiteral("[\\s_${}]")));
     return name.toLower();
 }
 
@@ -60,6 +76,7 @@ struct Columns
 {
     int index[kColumnCount];
     QString unit[kColumnCount];
+    QString title[kColumnCount];
 };
 
 // The columns a row names, when it names a value column.
@@ -71,13 +88,17 @@ std::optional<Columns> findColumns(const QStringList& row)
     std::vector<QString> units(size_t(row.size()));
     for (qsizetype i = 0; i < row.size(); ++i)
         keys.push_back(titleKey(row[i], &units[size_t(i)]));
+    std::vector<bool> taken(keys.size(), false);
     for (const ColumnTitles& c : kColumnTitles) {
         for (const char* title : c.titles) {
             const QString wanted = QString::fromUtf8(title);
             for (std::size_t i = 0; i < keys.size() && found.index[c.column] < 0; ++i) {
-                if (keys[i] == wanted) {
+                // "Comment" is Altium's value; beside a "Value" it is a remark.
+                if (keys[i] == wanted && !taken[i]) {
+                    taken[i] = true;
                     found.index[c.column] = int(i);
                     found.unit[c.column] = units[i];
+                    found.title[c.column] = plainTitle(row[qsizetype(i)]);
                 }
             }
         }
@@ -93,6 +114,28 @@ int referenceCount(const QString& references)
 {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     return int(references.split(separators, Qt::SkipEmptyParts).size());
+}
+
+// The marks that say a part is not placed, written as its value or in a remark.
+bool marksNotPlaced(const QString& text)
+{
+    static const QRegularExpression mark(
+        QStringLiteral("(?<![A-Z0-9])(?:DNP|DNF|DNI|NC|NF|N/A)(?![A-Z0-9])|不贴|不焊|空贴"));
+    return mark.match(text.toUpper()).hasMatch();
+}
+
+// What a mark column's cell says of a part: nullopt for a cell that says nothing ("", "No" in a
+// DNP column), else whether it is placed. A Fitted or Populate column says it by its "no"; a
+// DNP or Exclude column by anything but one.
+bool isPlaced(const QString& text, bool placedColumn)
+{
+    static const QRegularExpression no(QStringLiteral("^(?:NO|N|FALSE|0|否|无|-|×|✗)$"));
+    static const QRegularExpression notFitted(
+        QStringLiteral("^(?:NOT ?FITTED|NOT ?POPULATED|NOT ?PLACED|DNP|DNF|不贴|不贴装)$"));
+    const QString upper = text.trimmed().toUpper();
+    if (placedColumn)
+        return !no.match(upper).hasMatch() && !notFitted.match(upper).hasMatch();
+    return upper.isEmpty() || no.match(upper).hasMatch();
 }
 
 double unitFactor(const QString& unit, const std::vector<UnitFactor>& units)
@@ -157,8 +200,37 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
             const double n = qty.toDouble(&ok);
             if (ok && n >= 1 && n <= 1e6 && n == std::floor(n))
                 line.quantity = int(n);
+            else if (ok && n == 0)
+                line.quantity = 0;
             else
                 refuse(QStringLiteral("无法识别数量"));
+        }
+        // A part marked not to be placed is no position to choose for, whatever else its line
+        // says.
+        auto notPlaced = [&line](const QString& by) {
+            if (!line.notFitted) {
+                line.notFitted = true;
+                line.notFittedBy = by;
+            }
+        };
+        auto marked = [&](Column column, bool placedColumn) {
+            const QString text = cell(column);
+            if (!text.isEmpty() && !isPlaced(text, placedColumn))
+                notPlaced(QStringLiteral("%1：%2").arg(c.title[column], text));
+        };
+        marked(NotPlaced, false);
+        marked(Excluded, false);
+        marked(Placed, true);
+        if (marksNotPlaced(line.valueText))
+            notPlaced(QStringLiteral("%1：%2").arg(c.title[Value], line.valueText));
+        if (const QString remark = cell(Remarks); marksNotPlaced(remark))
+            notPlaced(QStringLiteral("%1：%2").arg(c.title[Remarks], remark));
+        if (line.quantity == 0 && line.isReadable())
+            notPlaced(QStringLiteral("数量为 0"));
+        if (line.notFitted) {
+            line.reason.clear();
+            list->lines.push_back(std::move(line));
+            continue;
         }
         const std::optional<PartValue> value = readPartValue(line.valueText);
         if (!value) {
@@ -199,6 +271,15 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         list->lines.push_back(std::move(line));
     }
     return true;
+}
+
+QString PartsListLine::notes() const
+{
+    QStringList all;
+    if (!warning.isEmpty())
+        all << warning;
+    all << assumed;
+    return all.join(QStringLiteral("；"));
 }
 
 bool readPartsList(const QString& path, PartsList* list, QString* message)

@@ -175,6 +175,8 @@ QStringList gradesFromLowest()
 
 QString positionVerdictKey(const PositionChoice& position)
 {
+    if (position.line.notFitted)
+        return QStringLiteral("not_fitted");
     if (!position.line.isReadable())
         return QStringLiteral("unreadable");
     return position.choice() ? QStringLiteral("pass") : QStringLiteral("fail");
@@ -184,6 +186,10 @@ BoardTotals boardTotals(const std::vector<PositionChoice>& positions)
 {
     BoardTotals t;
     for (const PositionChoice& p : positions) {
+        if (p.line.notFitted) {
+            ++t.notFitted;
+            continue;
+        }
         ++t.positions;
         if (!p.line.isReadable()) {
             ++t.unreadable;
@@ -211,7 +217,7 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
     PositionChoice position;
     position.line = line;
     position.conditions = options.conditions;
-    if (!line.isReadable())
+    if (line.notFitted || !line.isReadable())
         return position;
     QString message;
     const std::optional<CheckConditions> conditions =
@@ -351,7 +357,9 @@ QStringList positionRecord(const PositionChoice& position)
     const PartsListLine& line = position.line;
     QStringList fields{line.reference, QString::number(line.quantity), line.valueText};
     const Candidate* c = position.choice();
-    QString reason = line.isReadable() ? position.reason : line.reason;
+    QString reason = line.notFitted      ? QStringLiteral("不贴装（%1）").arg(line.notFittedBy)
+                     : line.isReadable() ? position.reason
+                                         : line.reason;
     if (c) {
         const CheckProduct& p = c->result.product;
         fields << formatReal(p.capacity) << (p.voltage ? formatReal(*p.voltage) : QString())
@@ -365,6 +373,8 @@ QStringList positionRecord(const PositionChoice& position)
         for (int i = 0; i < 9; ++i)
             fields << QString();
     }
+    if (const QString notes = line.notes(); !notes.isEmpty())
+        reason = reason.isEmpty() ? notes : reason + QStringLiteral("；") + notes;
     fields << positionVerdictKey(position) << reason;
     return fields;
 }

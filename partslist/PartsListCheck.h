@@ -56,12 +56,14 @@ struct PositionChoice
     }
 };
 
-// What the command's verdict column says: pass, fail (no part passes) or unreadable.
+// What the command's verdict column says: pass, fail (no part passes), unreadable or not_fitted
+// (marked not to be placed).
 QString positionVerdictKey(const PositionChoice& position);
 
 struct BoardTotals
 {
-    int positions = 0;
+    int positions = 0; // those to be placed
+    int notFitted = 0; // marked not to be placed, in none of the sums
     int chosen = 0;
     int failed = 0;
     int unreadable = 0;

@@ -29,6 +29,8 @@ private slots:
     void notAPartsList_data();
     void notAPartsList();
     void conditionColumns();
+    void notPlaced_data();
+    void notPlaced();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -358,7 +360,9 @@ void TestPartsList::unreadableLinesKeepTheirPlace()
     QCOMPARE(list.lines[0].reason, "");
     QCOMPARE(list.lines[1].reason, "无法识别封装");
     QCOMPARE(list.lines[2].reason, "无法识别数量");
-    QCOMPARE(list.lines[3].reason, "无法识别数量");
+    // A quantity of 0 is a part not placed (notPlaced), not an unreadable one.
+    QCOMPARE(list.lines[3].reason, "");
+    QVERIFY(list.lines[3].notFitted);
     QCOMPARE(list.lines[4].reason, "");
     QCOMPARE(list.lines[4].quantity, 3);
     QCOMPARE(list.lines[4].fileRow, 6);
@@ -413,6 +417,74 @@ void TestPartsList::conditionColumns()
     QCOMPARE(list.lines[1].rippleKilohertz, 100.0);
     QCOMPARE(list.lines[1].ambientCelsius, std::nullopt);
     QCOMPARE(list.lines[2].reason, "无法识别工作电压");
+}
+
+void TestPartsList::notPlaced_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each position as "reference" or, when it is not to be placed, "reference: by what".
+    QTest::addColumn<QStringList>("positions");
+
+    QTest::addRow("KiCad 7 grouped, DNP column")
+        << write("kicad7.csv",
+                 "\"Reference\",\"Value\",\"Datasheet\",\"Footprint\",\"Qty\",\"DNP\"\n"
+                 "\"C1,C2\",\"10uF\",\"~\",\"Capacitor_Tantalum_SMD:CP_EIA-3528-21_Kemet-B\",\"2\","
+                 "\"\"\n"
+                 "\"C3\",\"22uF\",\"~\",\"Capacitor_Tantalum_SMD:CP_EIA-7343-31_Kemet-D\",\"1\","
+                 "\"DNP\"\n")
+        << QStringList{"C1,C2", "C3: DNP：DNP"};
+    QTest::addRow("KiCad 8, DNP and Exclude from BOM")
+        << write("kicad8.csv",
+                 "\"Refs\",\"Value\",\"Footprint\",\"Qty\",\"${DNP}\",\"${EXCLUDE_FROM_BOM}\"\n"
+                 "\"C1\",\"10uF\",\"CP_EIA-3528-21_Kemet-B\",\"1\",\"\",\"\"\n"
+                 "\"C2\",\"10uF\",\"CP_EIA-3528-21_Kemet-B\",\"1\",\"DNP\",\"\"\n"
+                 "\"C4\",\"4.7uF\",\"CP_EIA-3216-18_Kemet-A\",\"1\",\"\",\"Excluded from BOM\"\n")
+        << QStringList{"C1", "C2: DNP：DNP", "C4: EXCLUDE_FROM_BOM：Excluded from BOM"};
+    QTest::addRow("Altium, Populate column")
+        << write("altium-populate.csv", "Comment,Designator,Footprint,Quantity,Populate\r\n"
+                                        "10uF,C1,CASE-B_3528,1,Yes\r\n"
+                                        "22uF,C2,CASE-D_7343,1,No\r\n")
+        << QStringList{"C1", "C2: Populate：No"};
+    QTest::addRow("marks in the value")
+        << write("value-marks.csv", "Ref,Value,Package\n"
+                                    "C1,10uF DNP,B\n"
+                                    "C2,DNP,B\n"
+                                    "C3,NC,B\n"
+                                    "C4,10uF,B\n"
+                                    "C5,10uF/不贴,B\n")
+        << QStringList{"C1: Value：10uF DNP", "C2: Value：DNP", "C3: Value：NC", "C4",
+                       "C5: Value：10uF/不贴"};
+    QTest::addRow("remarks and a quantity of 0")
+        << write("remarks.csv", "位号,容量,封装,数量,备注\n"
+                                "C1,10uF,B,1,\n"
+                                "C2,10uF,B,1,不贴\n"
+                                "C3,10uF,B,1,NC\n"
+                                "C4,10uF,B,0,\n"
+                                "C5,10uF,B,1,先贴 C1\n")
+        << QStringList{"C1", "C2: 备注：不贴", "C3: 备注：NC", "C4: 数量为 0", "C5"};
+    // Altium's "Comment" is its value; where a list has a "Value" as well, it is a remark.
+    QTest::addRow("Comment beside a Value")
+        << write("comment.csv", "Designator,Value,Comment,Footprint\n"
+                                "C1,10uF,DNP,3528\n"
+                                "C2,10uF,NC 见更改单,3528\n"
+                                "C3,10uF,tantalum,3528\n")
+        << QStringList{"C1: Comment：DNP", "C2: Comment：NC 见更改单", "C3"};
+}
+
+void TestPartsList::notPlaced()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, positions);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        read << (line.notFitted ? line.reference + ": " + line.notFittedBy : line.reference);
+        // A part not placed is never an unreadable one; the others read as they did.
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+    }
+    QCOMPARE(read, positions);
 }
 
 QTEST_GUILESS_MAIN(TestPartsList)

@@ -29,6 +29,7 @@ private slots:
     void candidatesReadThroughTheCapacityIndex();
     void commandGivesTheLibrarysChoices_data();
     void commandGivesTheLibrarysChoices();
+    void notPlacedPositions();
     void commandRefuses_data();
     void commandRefuses();
 
@@ -311,6 +312,56 @@ void TestPartsListCheck::commandGivesTheLibrarysChoices()
                  qPrintable(run.errors));
     QVERIFY2(run.errors.contains("positions 6: 3 chosen, 2 without a passing part, 1 unreadable; "
                                  "1 other parts set aside"),
+             qPrintable(run.errors));
+}
+
+// A position marked not to be placed keeps its place, gets no part and is in none of the sums;
+// the command prints it and says how many there are.
+void TestPartsListCheck::notPlacedPositions()
+{
+    const QString path = m_dir.filePath("marked.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kMarkedListCsv);
+    file.close();
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(m_catalogue, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    QCOMPARE(positions.size(), 3u);
+    QCOMPARE(positionVerdictKey(positions[0]), "pass");
+    for (const std::size_t i : {1u, 2u}) {
+        const PositionChoice& p = positions[i];
+        QCOMPARE(positionVerdictKey(p), "not_fitted");
+        QVERIFY(!p.choice());
+        QVERIFY(p.passing.empty());
+        const QStringList record = positionRecord(p);
+        for (int column = 3; column <= 11; ++column)
+            QVERIFY2(record[column].isEmpty(), qPrintable(record.join(',')));
+    }
+    QCOMPARE(positionRecord(positions[1]).at(13), "不贴装（DNP：DNP）");
+    QCOMPARE(positionRecord(positions[2]).at(13), "不贴装（数量为 0）");
+    const BoardTotals t = boardTotals(positions);
+    QCOMPARE(t.positions, 1);
+    QCOMPARE(t.notFitted, 2);
+    QCOMPARE(t.chosen, 1);
+    QCOMPARE(t.failed + t.unreadable, 0);
+    QCOMPARE(t.fit, 2 * positions[0].choice()->result.fit);
+    QCOMPARE(t.boardPrice, 2 * positions[0].choice()->price.value_or(-1));
+
+    const CommandRun run =
+        runCommand({"--catalogue", m_catalogue, "--parts-list", path, "--voltage", "5",
+                    "--temperature", "25", "--prefer", "price"});
+    QCOMPARE(run.exitCode, 0);
+    QStringList expected{csvLine(positionRecordHeader())};
+    for (const PositionChoice& p : positions)
+        expected << positionCsvLine(p);
+    QCOMPARE(run.out, expected);
+    QVERIFY2(run.errors.contains("positions 1: 1 chosen, 0 without a passing part, 0 unreadable; "
+                                 "0 other parts set aside; 2 not to be placed, not counted"),
              qPrintable(run.errors));
 }
 

@@ -28,6 +28,8 @@ QStringList totalLines(const BoardTotals& t, int otherParts, int boards)
                  .arg(t.failed)
                  .arg(t.unreadable)
                  .arg(otherParts);
+    if (t.notFitted > 0)
+        lines.back() += QStringLiteral("; %1 not to be placed, not counted").arg(t.notFitted);
     lines << QStringLiteral("board FIT %1, MTBF %2 h")
                  .arg(checkFigure(t.fit), std::isfinite(t.mtbfHours)
                                               ? QString::number(t.mtbfHours, 'g', 6)
