@@ -35,11 +35,16 @@ struct ColumnTitles
 };
 const ColumnTitles kColumnTitles[] = {
     {Reference,
-     {"位号", "reference", "designator", "ref", "refdes", "references", "designators", "refs"}},
-    {Value, {"容量", "值", "value", "capacitance", "comment"}},
+     {"位号", "reference", "designator", "ref", "refdes", "references", "designators", "refs",
+      "part", "parts"}},
+    // A buyer's sheet calls the value its 规格; where a list has several of these, the one whose
+    // texts read as capacitances is the value (valueColumn).
+    {Value,
+     {"容量", "值", "value", "capacitance", "comment", "规格", "规格型号", "型号规格", "参数",
+      "描述"}},
     {RatedVoltage, {"额定电压", "耐压", "ratedvoltage", "voltage"}},
     {Package, {"封装", "外壳", "壳号", "footprint", "package", "case"}},
-    {Quantity, {"数量", "qty", "quantity"}},
+    {Quantity, {"数量", "qty", "quantity", "qnty", "qty.", "用量"}},
     {WorkingVoltage, {"工作电压", "workingvoltage"}},
     {Ripple, {"纹波电流", "纹波", "ripple", "ripplecurrent"}},
     {Frequency, {"纹波频率", "频率", "frequency", "ripplefrequency"}},
@@ -77,6 +82,7 @@ struct Columns
     int index[kColumnCount];
     QString unit[kColumnCount];
     QString title[kColumnCount];
+    std::vector<int> values; // every column that may be the value, the likelier first
 };
 
 // The columns a row names, when it names a value column.
@@ -92,20 +98,59 @@ std::optional<Columns> findColumns(const QStringList& row)
     for (const ColumnTitles& c : kColumnTitles) {
         for (const char* title : c.titles) {
             const QString wanted = QString::fromUtf8(title);
-            for (std::size_t i = 0; i < keys.size() && found.index[c.column] < 0; ++i) {
+            for (std::size_t i = 0;
+                 i < keys.size() && (c.column == Value || found.index[c.column] < 0); ++i) {
                 // "Comment" is Altium's value; beside a "Value" it is a remark.
-                if (keys[i] == wanted && !taken[i]) {
-                    taken[i] = true;
-                    found.index[c.column] = int(i);
-                    found.unit[c.column] = units[i];
-                    found.title[c.column] = plainTitle(row[qsizetype(i)]);
+                if (keys[i] != wanted || taken[i])
+                    continue;
+                taken[i] = true;
+                if (c.column == Value && !found.values.empty()) {
+                    found.values.push_back(int(i));
+                    continue;
                 }
+                if (c.column == Value)
+                    found.values.push_back(int(i));
+                found.index[c.column] = int(i);
+                found.unit[c.column] = units[i];
+                found.title[c.column] = plainTitle(row[qsizetype(i)]);
             }
         }
     }
-    if (found.index[Value] < 0)
+    if (found.values.empty())
         return std::nullopt;
     return found;
+}
+
+// Of the columns that may be the value, the one with the most texts that read as capacitances;
+// the likelier title among equals. Another that is titled as a remark ("Comment" beside a
+// "Value") is then the remarks.
+void valueColumn(const CellRows& rows, std::size_t first, const QStringList& titles, Columns* c)
+{
+    if (c->values.size() < 2)
+        return;
+    int best = -1;
+    int bestCount = -1;
+    for (const int column : c->values) {
+        int count = 0;
+        for (std::size_t r = first; r < rows.size(); ++r) {
+            count += column < rows[r].size() && readPartValue(rows[r][column]).has_value();
+        }
+        if (count > bestCount) {
+            best = column;
+            bestCount = count;
+        }
+    }
+    c->index[Value] = best;
+    c->title[Value] = plainTitle(titles[best]);
+    if (c->index[Remarks] < 0) {
+        for (const int column : c->values) {
+            QString unit;
+            if (column != best && titleKey(titles[column], &unit) == u"comment") {
+                c->index[Remarks] = column;
+                c->title[Remarks] = plainTitle(titles[column]);
+            }
+        }
+    }
 }
 
 // The references of a cell: "C3,C7", "C3 C7", "C3-C5" counts as written (three parts is the
@@ -170,6 +215,7 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         *message = QStringLiteral("不是元件清单：找不到“容量”（Value）列。");
         return false;
     }
+    valueColumn(rows, first, rows[first - 1], &*columns);
     const Columns& c = *columns;
     const double rippleFactor = unitFactor(c.unit[Ripple], kRippleUnits);
     const double frequencyFactor = unitFactor(c.unit[Frequency], kFrequencyUnits);

@@ -31,6 +31,8 @@ private slots:
     void conditionColumns();
     void notPlaced_data();
     void notPlaced();
+    void titles_data();
+    void titles();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -483,6 +485,69 @@ void TestPartsList::notPlaced()
         read << (line.notFitted ? line.reference + ": " + line.notFittedBy : line.reference);
         // A part not placed is never an unreadable one; the others read as they did.
         QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+    }
+    QCOMPARE(read, positions);
+}
+
+void TestPartsList::titles_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each line as "reference quantity µF V footprint", "reference not placed" or
+    // "reference: reason".
+    QTest::addColumn<QStringList>("positions");
+
+    // A buyer's sheet from Chinese Excel: the value as 规格, remarks that say 不贴 and NC.
+    QTest::addRow("buyer's GBK sheet")
+        << write("buyer.csv", toGbk("序号,名称,规格,封装,位号,数量,备注\r\n"
+                                    "1,贴片钽电容,10uF/16V,B壳,C1 C2,2,\r\n"
+                                    "2,贴片钽电容,22uF/10V,C壳,C3,1,不贴\r\n"
+                                    "3,贴片钽电容,4.7uF/25V,A,C4,1,NC\r\n"))
+        << QStringList{"C1 C2 2 10 16 B", "C3 not placed", "C4 not placed"};
+    QTest::addRow("Eagle export")
+        << write("eagle.csv",
+                 "\"Part\";\"Value\";\"Device\";\"Package\";\"Description\";\n"
+                 "\"C1\";\"10uF\";\"CPOL-EUB/3528-21R\";\"B/3528-21R\";\"POLARIZED CAPACITOR\";\n"
+                 "\"C2\";\"22uF\";\"CPOL-EUC/6032-28R\";\"C/6032-28R\";\"POLARIZED CAPACITOR\";\n"
+                 "\"R1\";\"10k\";\"R-EU_R0603\";\"R0603\";\"RESISTOR\";\n")
+        << QStringList{"C1 1 10 0 3528", "C2 1 22 0 6032"};
+    QTest::addRow("Qnty and Parts") << write("qnty.csv", "Parts,Value,Qnty,Case\n"
+                                                         "\"C1, C2\",10uF,2,B\n")
+                                    << QStringList{"C1, C2 2 10 0 B"};
+    QTest::addRow("规格型号 holds the order code, 参数 the value")
+        << write("two-values.csv", toGbk("位号,规格型号,参数,数量\n"
+                                         "C1,CA45-B-16V-10uF-K,10uF 16V B,1\n"
+                                         "C2,CA45-B-10V-22uF-K,22uF 10V B,1\n"))
+        << QStringList{"C1 1 10 16 B", "C2 1 22 10 B"};
+    QTest::addRow("Value holds the order code, Comment the capacitance")
+        << write("value-code.csv", "Designator,Comment,Value,Footprint\n"
+                                   "C1,10uF 16V,TAJB106K016RNJ,3528\n")
+        << QStringList{"C1 1 10 16 3528"};
+    QTest::addRow("型号规格") << write("xhgg.csv", "位号,型号规格,外壳\nC7,47uF/6V3,7343\n")
+                              << QStringList{"C7 1 47 6.3 7343"};
+    QTest::addRow("描述") << write("miaoshu.csv", "位号,描述,封装\nC7,100uF 10V,7343-31\n")
+                          << QStringList{"C7 1 100 10 7343"};
+}
+
+void TestPartsList::titles()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, positions);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        if (line.notFitted)
+            read << line.reference + " not placed";
+        else if (!line.isReadable())
+            read << line.reference + ": " + line.reason;
+        else
+            read << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(line.reference)
+                        .arg(line.quantity)
+                        .arg(line.microfarads.value_or(0))
+                        .arg(line.ratedVolts.value_or(0))
+                        .arg(line.footprint.caseCode + line.footprint.eiaCode);
     }
     QCOMPARE(read, positions);
 }
