@@ -153,12 +153,29 @@ void valueColumn(const CellRows& rows, std::size_t first, const QStringList& tit
     }
 }
 
-// The references of a cell: "C3,C7", "C3 C7", "C3-C5" counts as written (three parts is the
-// quantity column's to say).
+// The parts a cell of references names: "C3,C7", "C3 C7", "C3/C7" and "C3、C7" two, a range
+// "C1-C4", "C5~C8" or "C1–C4" every part in it.
 int referenceCount(const QString& references)
 {
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    return int(references.split(separators, Qt::SkipEmptyParts).size());
+    // The widest range a list writes; anything wider is a typing slip, counted as written.
+    constexpr int kWidestRange = 10000;
+    static const QRegularExpression aroundDash(QStringLiteral("\\s*([-~～–—])\\s*"));
+    static const QRegularExpression separators(QStringLiteral("[,;/、，；\\s]+"));
+    static const QRegularExpression range(
+        QStringLiteral("^([A-Za-z]+)(\\d+)[-~～–—]([A-Za-z]*)(\\d+)$"));
+    const QString joined = QString(references).replace(aroundDash, QStringLiteral("\\1"));
+    int count = 0;
+    for (const QString& piece : joined.split(separators, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = range.match(piece);
+        const int from = m.captured(2).toInt();
+        const int to = m.captured(4).toInt();
+        if (m.hasMatch() && (m.captured(3).isEmpty() || m.captured(3) == m.captured(1)) &&
+            to > from && to - from < kWidestRange)
+            count += to - from + 1;
+        else
+            ++count;
+    }
+    return count;
 }
 
 // The marks that say a part is not placed, written as its value or in a remark.
@@ -240,16 +257,27 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
             if (line.reason.isEmpty())
                 line.reason = reason;
         };
-        line.quantity = std::max(1, referenceCount(line.reference));
+        const int named = referenceCount(line.reference);
+        line.quantity = std::max(1, named);
         if (const QString qty = cell(Quantity); !qty.isEmpty()) {
-            bool ok = false;
-            const double n = qty.toDouble(&ok);
-            if (ok && n >= 1 && n <= 1e6 && n == std::floor(n))
+            // "2", "2.0", "2 pcs", "2只"
+            static const QRegularExpression counted(
+                QStringLiteral("^(\\d+(?:\\.0*)?)\\s*(?:PCS|PC|EA|个|只|颗|片|粒)?$"),
+                QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch m = counted.match(qty);
+            const double n = m.hasMatch() ? m.captured(1).toDouble() : -1;
+            if (n >= 1 && n <= 1e6)
                 line.quantity = int(n);
-            else if (ok && n == 0)
+            else if (m.hasMatch() && n == 0)
                 line.quantity = 0;
             else
                 refuse(QStringLiteral("无法识别数量"));
+            // The list's own count stands: a buyer orders what it says and is told of the
+            // references that disagree.
+            if (line.isReadable() && named > 0 && line.quantity > 0 && named != line.quantity)
+                line.warning = QStringLiteral("数量与位号数不符：位号 %1 个，数量 %2")
+                                   .arg(named)
+                                   .arg(line.quantity);
         }
         // A part marked not to be placed is no position to choose for, whatever else its line
         // says.

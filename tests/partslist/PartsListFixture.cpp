@@ -53,4 +53,5 @@ const char kPartsListCsv[] = "\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"Wo
 const char kMarkedListCsv[] = "\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"DNP\"\n"
                               "\"C1,C2\",\"10uF\",\"\",\"2\",\"\"\n"
                               "\"C3\",\"10uF\",\"B\",\"1\",\"DNP\"\n"
-                              "\"C4\",\"22uF\",\"B\",\"0\",\"\"\n";
+                              "\"C4\",\"22uF\",\"B\",\"0\",\"\"\n"
+                              "\"C10,C11,C12\",\"10uF\",\"B\",\"2\",\"\"\n";

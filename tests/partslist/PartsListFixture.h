@@ -23,4 +23,5 @@ extern const char kPartsListCsv[];
 
 // A list as it comes from a design office and its buyers, over the same catalogue:
 //   C1,C2 10uF ×2    C3 10uF B marked DNP    C4 22uF B with a quantity of 0
+//   C10,C11,C12 10uF B with a quantity of 2
 extern const char kMarkedListCsv[];

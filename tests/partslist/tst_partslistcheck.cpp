@@ -30,6 +30,8 @@ private slots:
     void commandGivesTheLibrarysChoices_data();
     void commandGivesTheLibrarysChoices();
     void notPlacedPositions();
+    void quantities_data();
+    void quantities();
     void commandRefuses_data();
     void commandRefuses();
 
@@ -331,7 +333,7 @@ void TestPartsListCheck::notPlacedPositions()
     QString error;
     QVERIFY2(checkList(m_catalogue, list, defaults(Preference::Price), &positions, &error),
              qPrintable(error));
-    QCOMPARE(positions.size(), 3u);
+    QCOMPARE(positions.size(), 4u);
     QCOMPARE(positionVerdictKey(positions[0]), "pass");
     for (const std::size_t i : {1u, 2u}) {
         const PositionChoice& p = positions[i];
@@ -345,12 +347,16 @@ void TestPartsListCheck::notPlacedPositions()
     QCOMPARE(positionRecord(positions[1]).at(13), "不贴装（DNP：DNP）");
     QCOMPARE(positionRecord(positions[2]).at(13), "不贴装（数量为 0）");
     const BoardTotals t = boardTotals(positions);
-    QCOMPARE(t.positions, 1);
+    QCOMPARE(t.positions, 2);
     QCOMPARE(t.notFitted, 2);
-    QCOMPARE(t.chosen, 1);
+    QCOMPARE(t.chosen, 2);
     QCOMPARE(t.failed + t.unreadable, 0);
-    QCOMPARE(t.fit, 2 * positions[0].choice()->result.fit);
-    QCOMPARE(t.boardPrice, 2 * positions[0].choice()->price.value_or(-1));
+    // C10,C11,C12 counts as the list's 2, and says that its references are 3.
+    QCOMPARE(positions[3].line.quantity, 2);
+    QCOMPARE(positionRecord(positions[3]).at(13), "数量与位号数不符：位号 3 个，数量 2");
+    QCOMPARE(t.fit, 2 * positions[0].choice()->result.fit + 2 * positions[3].choice()->result.fit);
+    QCOMPARE(t.boardPrice, 2 * positions[0].choice()->price.value_or(-1) +
+                               2 * positions[3].choice()->price.value_or(-1));
 
     const CommandRun run =
         runCommand({"--catalogue", m_catalogue, "--parts-list", path, "--voltage", "5",
@@ -360,9 +366,75 @@ void TestPartsListCheck::notPlacedPositions()
     for (const PositionChoice& p : positions)
         expected << positionCsvLine(p);
     QCOMPARE(run.out, expected);
-    QVERIFY2(run.errors.contains("positions 1: 1 chosen, 0 without a passing part, 0 unreadable; "
+    QVERIFY2(run.errors.contains("positions 2: 2 chosen, 0 without a passing part, 0 unreadable; "
                                  "0 other parts set aside; 2 not to be placed, not counted"),
              qPrintable(run.errors));
+}
+
+void TestPartsListCheck::quantities_data()
+{
+    QTest::addColumn<QString>("references");
+    QTest::addColumn<QString>("quantity"); // empty: the list has no quantity column
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<QString>("reason");
+
+    QTest::addRow("a range") << "C1-C4"
+                             << "" << 4 << "";
+    QTest::addRow("a range with a tilde") << "C5~C8"
+                                          << "" << 4 << "";
+    QTest::addRow("a range with an en dash") << "C1–C4"
+                                             << "" << 4 << "";
+    QTest::addRow("a range with spaces") << "C1 - C4"
+                                         << "" << 4 << "";
+    QTest::addRow("a range without the second letter") << "C1-4"
+                                                       << "" << 4 << "";
+    QTest::addRow("a range and one more") << "C1-C4, C9"
+                                          << "" << 5 << "";
+    QTest::addRow("joined by a slash") << "C1/C2"
+                                       << "" << 2 << "";
+    QTest::addRow("joined by 、") << "C1、C2、C3"
+                                  << "" << 3 << "";
+    QTest::addRow("a dash between other letters is one name") << "C1-R4"
+                                                              << "" << 1 << "";
+    QTest::addRow("a range downwards is one name") << "C4-C1"
+                                                   << "" << 1 << "";
+    QTest::addRow("a range that agrees") << "C1-C4"
+                                         << "4" << 4 << "";
+    QTest::addRow("pieces") << "C3,C7"
+                            << "2 pcs" << 2 << "";
+    QTest::addRow("fewer than the references") << "C10,C11,C12"
+                                               << "2" << 2 << "数量与位号数不符：位号 3 个，数量 2";
+    QTest::addRow("more than the references") << "C1"
+                                              << "3" << 3 << "数量与位号数不符：位号 1 个，数量 3";
+    QTest::addRow("a range against its quantity")
+        << "C1~C8"
+        << "6" << 6 << "数量与位号数不符：位号 8 个，数量 6";
+}
+
+void TestPartsListCheck::quantities()
+{
+    QFETCH(QString, references);
+    QFETCH(QString, quantity);
+    QFETCH(int, counted);
+    QFETCH(QString, reason);
+    const CellRows rows =
+        quantity.isEmpty()
+            ? CellRows{{"Designator", "Value", "Footprint"}, {references, "10uF", "B"}}
+            : CellRows{{"Designator", "Value", "Footprint", "Quantity"},
+                       {references, "10uF", "B", quantity}};
+    PartsList list;
+    QString message;
+    QVERIFY(readPartsListRows(rows, &list, &message));
+    QCOMPARE(list.lines.size(), 1u);
+    QCOMPARE(list.lines[0].quantity, counted);
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(m_catalogue, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    // The line's sums are of the list's quantity: the cheapest B part is product 2 at 1.00.
+    QCOMPARE(positionRecord(positions[0]).at(1), QString::number(counted));
+    QCOMPARE(positionRecord(positions[0]).at(11), QString::number(counted));
+    QCOMPARE(positionRecord(positions[0]).at(13), reason);
 }
 
 void TestPartsListCheck::commandRefuses_data()

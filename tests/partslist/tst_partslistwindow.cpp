@@ -366,13 +366,16 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
             list->model()->data(list->model()->index(row, 0), Qt::ForegroundRole);
         if (line[12] == "not_fitted")
             QCOMPARE(color.value<QColor>(), grey);
+        else if (line[13].startsWith("数量与位号数不符"))
+            QCOMPARE(color.value<QColor>(), QColor(0xC0, 0x60, 0x00));
         else
             QVERIFY(!color.isValid());
     }
     QCOMPARE(command[2][12], "not_fitted");
+    QCOMPARE(command[4][13], "数量与位号数不符：位号 3 个，数量 2");
     auto* totals = window.findChild<QLabel*>("lab8");
     QVERIFY2(
-        totals->text().contains("位置 1：已选 1，无合格产品 0，无法识别 0；其他元件 0 行未校核。"
+        totals->text().contains("位置 2：已选 2，无合格产品 0，无法识别 0；其他元件 0 行未校核。"
                                 "不贴装 2 个位置，未计入。"),
         qPrintable(totals->text()));
 }
