@@ -80,13 +80,46 @@ QString upperAscii(QString text)
 
 } // namespace
 
-std::optional<PartValue> readPartValue(const QString& text)
+namespace {
+
+// A value as people type it, made plain: "4,7 µF±10%" → "4.7UF ±10%".
+QString plainValue(const QString& text)
+{
+    // A decimal comma has one or two digits after it; "1,000" is a thousand.
+    static const QRegularExpression decimalComma(QStringLiteral("(\\d),(\\d{1,2})(?!\\d)"));
+    static const QRegularExpression tolerance(QStringLiteral("\\s*(?:±|\\+/?-)\\s*"));
+    // A space between a number and its unit: "6.8 uF", "10 µF", "25 V".
+    static const QRegularExpression spacedUnit(
+        QStringLiteral("(\\d)\\s+(?=(?:[PNU]F?|V|VDC)(?![A-Z0-9]))"));
+    QString plain = upperAscii(text);
+    plain.replace(decimalComma, QStringLiteral("\\1.\\2"));
+    plain.replace(tolerance, QStringLiteral(" ±"));
+    plain.replace(spacedUnit, QStringLiteral("\\1"));
+    return plain;
+}
+
+// A case written in a value: "B壳", "C型", "3528", "7343-31".
+bool isCaseToken(const QString& token)
+{
+    static const QRegularExpression letter(QStringLiteral("^[A-Z](?:型|壳|壳号)$"));
+    static const QRegularExpression size(QStringLiteral("^(?:EIA-?)?\\d{4}(?:-\\d{2})?$"));
+    if (letter.match(token).hasMatch())
+        return true;
+    if (!size.match(token).hasMatch())
+        return false;
+    const std::optional<Footprint> f = readFootprint(token);
+    return f && !f->eiaCode.isEmpty();
+}
+
+// The capacitance, voltage and case of a value's words; `strict` refuses a number that is none
+// of these (a value misread), else such words are passed over (a description's part number).
+std::optional<PartValue> readValueWords(const QString& text, bool strict)
 {
     static const QRegularExpression separators(QStringLiteral("[/\\s,;_]+"));
     static const QRegularExpression tolerance(QStringLiteral("^[±+\\-]?\\d+(?:\\.\\d+)?%$"));
     static const QRegularExpression caseLetter(QStringLiteral("^[A-Z]$"));
     static const QRegularExpression digit(QStringLiteral("\\d"));
-    const QStringList tokens = upperAscii(text).split(separators, Qt::SkipEmptyParts);
+    const QStringList tokens = plainValue(text).split(separators, Qt::SkipEmptyParts);
     PartValue value;
     bool haveCapacity = false;
     for (const QString& token : tokens) {
@@ -98,24 +131,40 @@ std::optional<PartValue> readPartValue(const QString& text)
             }
         }
         if (const std::optional<double> v = readVoltsToken(token)) {
-            if (value.ratedVolts)
-                return std::nullopt;
+            if (value.ratedVolts) {
+                if (strict)
+                    return std::nullopt;
+                continue;
+            }
             value.ratedVolts = v;
             continue;
         }
-        if (haveCapacity && value.caseCode.isEmpty() && caseLetter.match(token).hasMatch()) {
+        if (value.caseCode.isEmpty() &&
+            ((haveCapacity && caseLetter.match(token).hasMatch()) || isCaseToken(token))) {
             value.caseCode = token;
             continue;
         }
         // Words ("TANTALUM") and tolerances say nothing of the figures; a number that is
         // none of these is a value misread.
-        if (tolerance.match(token).hasMatch() || !token.contains(digit))
+        if (tolerance.match(token).hasMatch() || !token.contains(digit) || !strict)
             continue;
         return std::nullopt;
     }
     if (!haveCapacity)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<PartValue> readPartValue(const QString& text)
+{
+    return readValueWords(text, true);
+}
+
+std::optional<PartValue> readDescribedValue(const QString& text)
+{
+    return readValueWords(text, false);
 }
 
 std::optional<double> readQuantityText(const QString& text, const std::vector<UnitFactor>& units,

@@ -12,12 +12,17 @@ struct PartValue
 {
     double microfarads = 0;
     std::optional<double> ratedVolts;
-    QString caseCode; // a case letter written after the value
+    QString caseCode; // a case written in the value: a letter after it, "B壳", "3528"
 };
 // "10uF", "10µF", "4u7", "100n", "106" (three-digit code in pF), with an optional voltage and
 // case letter; nullopt for a text without a unit ("10"), without a number ("uF") or with a
 // number no capacitor has.
+// Also "10uF±10% 25V", "6.8 uF 20V", "4,7µF" (a decimal comma), "TANT 22UF 10V 20% 3528" (the
+// case as an EIA size) and "10uF B壳".
 std::optional<PartValue> readPartValue(const QString& text);
+// The same of a description ("CAP TANT 10UF 16V 10% TAJB106K016"), passing over the words and
+// numbers that are none of these.
+std::optional<PartValue> readDescribedValue(const QString& text);
 
 // A rated or working voltage, ripple, frequency or temperature as typed in a cell ("16V", "16");
 // `unit` is the unit a bare number is in and the units the text may name, largest first, each

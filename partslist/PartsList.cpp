@@ -23,6 +23,8 @@ enum Column
     Excluded,  // KiCad 8 has both a DNP and an Exclude from BOM
     Placed,    // a mark says whether it is: Fitted, Populate
     Remarks,
+    Description, // what the part is, in words: "CAP TANT 10UF 16V", "贴片钽电容"
+    Symbol,      // the design library's name of it: "CAP_TANT", "CPOL-EUB/3528-21R"
     kColumnCount
 };
 
@@ -53,6 +55,10 @@ const ColumnTitles kColumnTitles[] = {
     {Excluded, {"excludefrombom", "excludedfrombom"}},
     {Placed, {"fitted", "populate", "populated", "贴装", "是否贴装"}},
     {Remarks, {"备注", "remark", "remarks", "note", "notes", "comment", "comments"}},
+    {Description,
+     {"名称", "description", "cmpname", "parttype", "品名", "物料名称", "物料描述",
+      "partdescription", "元件名称"}},
+    {Symbol, {"libref", "libreference", "libraryreference", "symbol", "device", "libpart"}},
 };
 
 // A title without its unit: "Ripple (mA)" → "ripple" and "ma".
@@ -142,13 +148,13 @@ void valueColumn(const CellRows& rows, std::size_t first, const QStringList& tit
     }
     c->index[Value] = best;
     c->title[Value] = plainTitle(titles[best]);
-    if (c->index[Remarks] < 0) {
-        for (const int column : c->values) {
-            QString unit;
-            if (column != best && titleKey(titles[column], &unit) == u"comment") {
-                c->index[Remarks] = column;
-                c->title[Remarks] = plainTitle(titles[column]);
-            }
+    for (const int column : c->values) {
+        QString unit;
+        const QString key = titleKey(titles[column], &unit);
+        const Column other = key == u"comment" ? Remarks : key == u"描述" ? Description : Value;
+        if (column != best && other != Value && c->index[other] < 0) {
+            c->index[other] = column;
+            c->title[other] = plainTitle(titles[column]);
         }
     }
 }
@@ -306,21 +312,35 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
             list->lines.push_back(std::move(line));
             continue;
         }
-        const std::optional<PartValue> value = readPartValue(line.valueText);
+        std::optional<PartValue> value = readPartValue(line.valueText);
+        // A description says what the value leaves out: "CAP TANT 10UF 16V" beside a "10uF".
+        const QString described = cell(Description);
+        const std::optional<PartValue> fromDescription =
+            described.isEmpty() ? std::nullopt : readDescribedValue(described);
+        if (!value && fromDescription) {
+            value = fromDescription;
+            line.assumed << QStringLiteral("容量取自%1").arg(c.title[Description]);
+        }
         if (!value) {
             refuse(QStringLiteral("无法识别容量"));
         } else {
             line.microfarads = value->microfarads;
             line.ratedVolts = value->ratedVolts;
+            if (!line.ratedVolts && fromDescription)
+                line.ratedVolts = fromDescription->ratedVolts;
         }
         if (const QString rated = cell(RatedVoltage); !rated.isEmpty()) {
             line.ratedVolts = readQuantityText(rated, kVoltUnits);
             if (!line.ratedVolts || *line.ratedVolts <= 0)
                 refuse(QStringLiteral("无法识别额定电压"));
         }
-        // A case letter after the value stands when the footprint column says nothing.
-        const QString footprintText =
-            line.footprintText.isEmpty() && value ? value->caseCode : line.footprintText;
+        // A case written in the value, else in the description, stands when the footprint
+        // column says nothing.
+        QString footprintText = line.footprintText;
+        if (footprintText.isEmpty() && value)
+            footprintText = value->caseCode;
+        if (footprintText.isEmpty() && fromDescription)
+            footprintText = fromDescription->caseCode;
         if (const std::optional<Footprint> f = readFootprint(footprintText))
             line.footprint = *f;
         else

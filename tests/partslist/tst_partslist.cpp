@@ -33,6 +33,7 @@ private slots:
     void notPlaced();
     void titles_data();
     void titles();
+    void describedLines();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -158,6 +159,22 @@ void TestPartsList::values_data()
     QTest::addRow("upper case with a case letter") << "10UF/16V/B" << true << 10.0 << 16.0 << "B";
     QTest::addRow("with a tolerance and a word")
         << "47uF 10% Tantalum" << true << 47.0 << 0.0 << "";
+    // As buyers and design programs write them.
+    QTest::addRow("tolerance against the unit") << "10uF±10% 25V" << true << 10.0 << 25.0 << "";
+    QTest::addRow("tolerance as +/-") << "10uF +/-10%" << true << 10.0 << 0.0 << "";
+    QTest::addRow("a space before the unit") << "6.8 uF 20V" << true << 6.8 << 20.0 << "";
+    QTest::addRow("a space before µF") << "10 µF" << true << 10.0 << 0.0 << "";
+    QTest::addRow("a space before V") << "100uF 16 V" << true << 100.0 << 16.0 << "";
+    QTest::addRow("a decimal comma") << "4,7µF" << true << 4.7 << 0.0 << "";
+    QTest::addRow("a decimal comma and a voltage") << "4,7uF/6V3" << true << 4.7 << 6.3 << "";
+    QTest::addRow("lower-case unit") << "22uf" << true << 22.0 << 0.0 << "";
+    QTest::addRow("description-like with an EIA size")
+        << "TANT 22UF 10V 20% 3528" << true << 22.0 << 10.0 << "3528";
+    QTest::addRow("an EIA size with its height")
+        << "47uF 10V 7343-31" << true << 47.0 << 10.0 << "7343-31";
+    QTest::addRow("a case as 壳") << "10uF/16V B壳" << true << 10.0 << 16.0 << "B壳";
+    QTest::addRow("a case as 型, first") << "C型 22uF 25V" << true << 22.0 << 25.0 << "C型";
+    QTest::addRow("a size no table has") << "10uF 9999" << false << 0.0 << 0.0 << "";
     QTest::addRow("no unit") << "10" << false << 0.0 << 0.0 << "";
     QTest::addRow("no number") << "uF" << false << 0.0 << 0.0 << "";
     QTest::addRow("beyond any number") << "1e400u" << false << 0.0 << 0.0 << "";
@@ -550,6 +567,34 @@ void TestPartsList::titles()
                         .arg(line.footprint.caseCode + line.footprint.eiaCode);
     }
     QCOMPARE(read, positions);
+}
+
+// Without a voltage column the description's rating is the line's; a value that is no
+// capacitance takes the description's, and says so.
+void TestPartsList::describedLines()
+{
+    const CellRows rows = {
+        {"Designator", "Comment", "Description", "Footprint", "Quantity"},
+        {"C1", "10uF", "CAP TANT 10UF 16V 10% TAJB106K016RNJ", "CAPMP3528X210N", "1"},
+        {"C2", "TAJB106K016RNJ", "CAP TANT 10UF 16V", "CAPMP3528X210N", "1"},
+        {"C3", "10uF 25V", "CAP TANT 10UF 16V", "CAPMP3528X210N", "1"},
+        {"C4", "10uF", "CAP TANT 10UF 16V 3528", "", "1"},
+    };
+    PartsList list;
+    QString message;
+    QVERIFY(readPartsListRows(rows, &list, &message));
+    QCOMPARE(list.lines.size(), 4u);
+    for (const PartsListLine& line : list.lines) {
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+        QCOMPARE(line.microfarads, 10.0);
+        QCOMPARE(line.footprint.eiaCode, "3528");
+    }
+    QCOMPARE(list.lines[0].ratedVolts, 16.0);
+    QCOMPARE(list.lines[0].assumed, QStringList());
+    QCOMPARE(list.lines[1].ratedVolts, 16.0);
+    QCOMPARE(list.lines[1].assumed, QStringList{"容量取自Description"});
+    // The value's own rating before the description's.
+    QCOMPARE(list.lines[2].ratedVolts, 25.0);
 }
 
 QTEST_GUILESS_MAIN(TestPartsList)
