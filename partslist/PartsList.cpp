@@ -242,6 +242,7 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
     const Columns& c = *columns;
     const double rippleFactor = unitFactor(c.unit[Ripple], kRippleUnits);
     const double frequencyFactor = unitFactor(c.unit[Frequency], kFrequencyUnits);
+    bool anyLine = false;
     for (std::size_t r = first; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         auto cell = [&row, &c](Column column) {
@@ -255,6 +256,7 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         line.footprintText = cell(Package);
         if (line.reference.isEmpty() && line.valueText.isEmpty() && line.footprintText.isEmpty())
             continue;
+        anyLine = true;
         if (isOtherPart(line.reference, line.valueText, line.footprintText)) {
             ++list->otherParts;
             continue;
@@ -363,6 +365,11 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         condition(Temperature, kTemperatureUnits, 1, &line.ambientCelsius,
                   QStringLiteral("无法识别环境温度"));
         list->lines.push_back(std::move(line));
+    }
+    if (!anyLine) {
+        qCWarning(lcCheck) << "parts list: a title row on line" << first << "and no part below it";
+        *message = QStringLiteral("清单中没有元件。");
+        return false;
     }
     return true;
 }

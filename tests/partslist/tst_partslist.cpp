@@ -333,6 +333,22 @@ void TestPartsList::formats_data()
                         "C12;22uF;;7343;1\n"
                         "C20;uF;;B;1\n";
     QTest::addRow("GBK CSV with semicolons") << write("gbk.csv", toGbk(gbk));
+    // Excel's "Unicode text" and other programs' UTF-16, with the byte-order mark either way.
+    const QString kicad = QString::fromUtf8(kKicad);
+    QByteArray littleEndian("\xFF\xFE");
+    QByteArray bigEndian("\xFE\xFF");
+    for (const QChar c : kicad) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        littleEndian.append(low).append(high);
+        bigEndian.append(high).append(low);
+    }
+    QTest::addRow("UTF-16 LE with a BOM") << write("utf16le.csv", littleEndian);
+    QTest::addRow("UTF-16 BE with a BOM") << write("utf16be.csv", bigEndian);
+    // A line typed in where the system's code page is GBK, among UTF-8 ones (22µF stays 22 µF).
+    QByteArray mixed(kKicad);
+    mixed.replace("\"10k\"", "\"" + toGbk("10k 电阻") + "\"");
+    QTest::addRow("UTF-8 with a GBK line") << write("mixed.csv", mixed);
     QTest::addRow("xlsx") << m_xlsx;
     // The KiCad CSV above opened in LibreOffice Calc and saved as .xlsx
     // (soffice --headless --convert-to xlsx --infilter=CSV:44,34,76,1): its own styles, inline
@@ -402,6 +418,20 @@ void TestPartsList::notAPartsList_data()
     QTest::addRow("a broken zip") << write("broken.xlsx", "PK\x03\x04garbage")
                                   << "无法读取该 Excel 文件。";
     QTest::addRow("no such file") << m_dir.filePath("missing.csv") << "无法打开该文件。";
+    QTest::addRow("a NUL byte in a line")
+        << write("nul.csv", QByteArray("Ref,Value,Case\nC1,10uF,B\nC2,10\0uF,B\nC3,22uF,B\n", 45))
+        << "第 3 行含有空字节（NUL），文件可能已损坏。";
+    QTest::addRow("a quote that is never closed") << write("quote.csv", "Ref,Value,Case,Qty\n"
+                                                                        "C1,10uF,B,1\n"
+                                                                        "\"C2,C3,10uF,B,2\n"
+                                                                        "C4,22uF,B,1\n"
+                                                                        "C5,22uF,B,1\n")
+                                                  << "第 3 行的引号没有结束。";
+    QTest::addRow("a quote never closed after blank lines")
+        << write("quote2.csv", "Ref,Value,Case\r\n\r\n\r\nC1,\"10uF,B\r\nC2,22uF,B\r\n")
+        << "第 4 行的引号没有结束。";
+    QTest::addRow("titles without lines")
+        << write("titles.csv", "Reference,Value,Footprint,Qty\n\n,,,\n") << "清单中没有元件。";
 }
 
 void TestPartsList::notAPartsList()

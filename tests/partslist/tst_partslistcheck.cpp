@@ -459,6 +459,17 @@ void TestPartsListCheck::commandRefuses()
     QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
     QVERIFY(run.out.isEmpty());
 
+    // A list of titles and no parts is no list to check.
+    const QString titles = m_dir.filePath("titles.csv");
+    QFile file(titles);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Reference,Value,Footprint,Qty\n");
+    file.close();
+    const CommandRun empty = runCommand({"--catalogue", m_catalogue, "--parts-list", titles});
+    QCOMPARE(empty.exitCode, 2);
+    QVERIFY2(empty.errors.contains("清单中没有元件"), qPrintable(empty.errors));
+    QVERIFY(empty.out.isEmpty());
+
     const CommandRun missing =
         runCommand({"--catalogue", m_catalogue, "--parts-list", m_dir.filePath("missing.csv")});
     QCOMPARE(missing.exitCode, 2);
