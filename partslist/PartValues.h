@@ -43,6 +43,7 @@ struct EiaCase
     double length = 0;
     double width = 0;
     double height = 0;
+    QString imperial; // "1210"
 };
 // The table, read once; empty (with a warning logged) when it cannot be read.
 const std::vector<EiaCase>& eiaCases();
@@ -58,10 +59,24 @@ struct Footprint
     std::optional<double> height; // when the text names one ("7343-31")
     bool isEmpty() const { return caseCode.isEmpty() && eiaCode.isEmpty(); }
 };
-// nullopt when the text names no case this program knows.
-std::optional<Footprint> readFootprint(const QString& text);
+// nullopt when the text names no case this program knows. With `imperialSizes` (a line
+// described as tantalum) an imperial size ("1206") is read as the EIA size it is.
+std::optional<Footprint> readFootprint(const QString& text, bool imperialSizes = false);
 
 // Whether a line of a parts list is plainly not a tantalum capacitor: a reference of another
 // kind of part (R5, U2), a ceramic or aluminium capacitor by its footprint (C_0603) or value
 // (100nF X7R). Such lines are set aside rather than reported as unreadable.
-bool isOtherPart(const QString& reference, const QString& value, const QString& footprint);
+// `described` is what the line's description and symbol columns say ("CAP CER 10UF 25V X5R",
+// "CAP_TANT", "贴片钽电容"): a kind they name decides before the rest.
+bool isOtherPart(const QString& reference, const QString& value, const QString& footprint,
+                 const QString& described = QString());
+
+// What a line's words say the part is: a tantalum capacitor ("TANT", "钽"), another kind
+// ("CER", "X7R", "铝电解", "RES", "电感"...) or nothing either way.
+enum class DescribedKind
+{
+    Tantalum,
+    Other,
+    Unsaid,
+};
+DescribedKind describedKind(const QString& text);

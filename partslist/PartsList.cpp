@@ -257,7 +257,9 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         if (line.reference.isEmpty() && line.valueText.isEmpty() && line.footprintText.isEmpty())
             continue;
         anyLine = true;
-        if (isOtherPart(line.reference, line.valueText, line.footprintText)) {
+        const QString described = cell(Description);
+        const QString saidOfIt = described + u' ' + cell(Symbol);
+        if (isOtherPart(line.reference, line.valueText, line.footprintText, saidOfIt)) {
             ++list->otherParts;
             continue;
         }
@@ -316,7 +318,6 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         }
         std::optional<PartValue> value = readPartValue(line.valueText);
         // A description says what the value leaves out: "CAP TANT 10UF 16V" beside a "10uF".
-        const QString described = cell(Description);
         const std::optional<PartValue> fromDescription =
             described.isEmpty() ? std::nullopt : readDescribedValue(described);
         if (!value && fromDescription) {
@@ -343,10 +344,30 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
             footprintText = value->caseCode;
         if (footprintText.isEmpty() && fromDescription)
             footprintText = fromDescription->caseCode;
-        if (const std::optional<Footprint> f = readFootprint(footprintText))
+        // A line said to be tantalum is one whatever its footprint: "1206" there is the EIA's
+        // 3216, and a footprint no table knows leaves the case open, said so.
+        const bool tantalum =
+            describedKind(saidOfIt + u' ' + line.valueText) == DescribedKind::Tantalum;
+        if (const std::optional<Footprint> f = readFootprint(footprintText, tantalum)) {
             line.footprint = *f;
-        else
+        } else if (tantalum) {
+            QString inWords;
+            if (value && !value->caseCode.isEmpty())
+                inWords = value->caseCode;
+            else if (fromDescription && !fromDescription->caseCode.isEmpty())
+                inWords = fromDescription->caseCode;
+            if (const std::optional<Footprint> said = readFootprint(inWords, true);
+                said && !inWords.isEmpty()) {
+                line.footprint = *said;
+                line.assumed << QStringLiteral("封装“%1”未能识别，按“%2”选型")
+                                    .arg(line.footprintText, inWords);
+            } else {
+                line.assumed
+                    << QStringLiteral("封装“%1”未能识别，未按封装筛选").arg(line.footprintText);
+            }
+        } else {
             refuse(QStringLiteral("无法识别封装"));
+        }
         auto condition = [&](Column column, const std::vector<UnitFactor>& units, double factor,
                              std::optional<double>* into, const QString& reason) {
             const QString text = cell(column);

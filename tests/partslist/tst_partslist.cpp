@@ -34,6 +34,8 @@ private slots:
     void titles_data();
     void titles();
     void describedLines();
+    void kinds_data();
+    void kinds();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -625,6 +627,92 @@ void TestPartsList::describedLines()
     QCOMPARE(list.lines[1].assumed, QStringList{"容量取自Description"});
     // The value's own rating before the description's.
     QCOMPARE(list.lines[2].ratedVolts, 25.0);
+}
+
+void TestPartsList::kinds_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each position as "reference µF footprint", "reference not placed" or "reference: notes".
+    QTest::addColumn<QStringList>("positions");
+    QTest::addColumn<int>("otherParts");
+
+    // Altium's workbook: lines about the board above the titles, IPC footprint names, a
+    // ceramic 10 µF on a chip footprint that could hold a tantalum A case, Populate = No.
+    const QString altium = m_dir.filePath("altium.xlsx");
+    lxw_workbook* workbook = workbook_new(qPrintable(altium));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Bill of Materials");
+    const std::vector<std::vector<const char*>> cells = {
+        {"Bill of Materials For Project [Power.PrjPcb] (No PCB Document Selected)"},
+        {"Source Data From:", "Power.PrjPcb"},
+        {"Date:", "2024/3/5", "Time:", "10:21:07"},
+        {},
+        {"Comment", "Description", "Designator", "Footprint", "LibRef", "Quantity", "Populate"},
+        {"10uF", "CAP TANT 10UF 16V 10% 3528", "C1, C2", "CAPMP3528X210N", "CAP_TANT", "2", ""},
+        {"10uF", "CAP CER 10UF 25V X5R 1206", "C3", "CAPC3216X180N", "CAP", "1", ""},
+        {"100nF", "CAP CER 0.1UF 50V X7R 0603", "C4, C5", "CAPC1608X90N", "CAP", "2", ""},
+        {"22uF", "CAP TANT 22UF 10V 20% 1210", "C6", "1210", "CAP_TANT", "1", ""},
+        {"47uF", "CAP TANT 47UF 10V", "C7", "CAPMP7343X310N", "CAP_TANT", "1", "No"},
+        {"4.7uF", "CAP ALUM 4.7UF 50V", "C8", "CAPAE530X550N", "CAP_POL", "1", ""},
+        {"10k", "RES 10K 1% 0603", "R1", "RESC1608X55N", "RES", "1", ""},
+    };
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            if (*cells[r][c])
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cells[r][c], nullptr);
+        }
+    }
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    QTest::addRow("Altium workbook")
+        << altium << QStringList{"C1, C2 10 3528", "C6 22 3528", "C7 not placed"} << 4;
+    // A buyer's sheet: what each line is in 名称, imperial sizes in 封装.
+    QTest::addRow("buyer's sheet with imperial sizes")
+        << write("buyer-sizes.csv", toGbk("序号,名称,规格,封装,位号,数量,备注\r\n"
+                                          "1,贴片钽电容,10uF/16V,1206,C1,1,\r\n"
+                                          "2,贴片电容,10uF/25V,1206,C2,1,\r\n"
+                                          "3,钽电容,22uF 10V,2917,C3,1,\r\n"
+                                          "4,铝电解电容,100uF/25V,6.3x5.4,C4,1,\r\n"
+                                          "5,钽电容,47uF 16V,2312,C5,1,不贴\r\n"
+                                          "6,钽电容,47uF 16V,TANT_SPECIAL,C6,1,\r\n"
+                                          "7,钽电容,47uF 16V D壳,TANT_SPECIAL,C7,1,\r\n"))
+        << QStringList{"C1 10 3216", "C3 22 7343", "C5 not placed",
+                       "C6 47 : 封装“TANT_SPECIAL”未能识别，未按封装筛选",
+                       "C7 47 D: 封装“TANT_SPECIAL”未能识别，按“D壳”选型"}
+        << 2;
+    // The symbol says it where nothing else does.
+    QTest::addRow("KiCad symbol column")
+        << write("kicad-symbol.csv", "Reference,Value,Footprint,Symbol\n"
+                                     "C1,10uF,Capacitor_SMD:C_1206_3216Metric,Device:C_Polarized_"
+                                     "Tantalum\n"
+                                     "C2,10uF,Capacitor_SMD:C_1206_3216Metric,Device:C\n"
+                                     "C3,100uF,CP_Elec_6.3x5.8,Device:CP_Elec\n")
+        << QStringList{"C1 10 3216"} << 2;
+}
+
+void TestPartsList::kinds()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, positions);
+    QFETCH(int, otherParts);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+        if (line.notFitted) {
+            read << line.reference + " not placed";
+            continue;
+        }
+        QString text = QStringLiteral("%1 %2 %3")
+                           .arg(line.reference)
+                           .arg(line.microfarads.value_or(0))
+                           .arg(line.footprint.caseCode + line.footprint.eiaCode);
+        if (!line.notes().isEmpty())
+            text += ": " + line.notes();
+        read << text;
+    }
+    QCOMPARE(read, positions);
+    QCOMPARE(list.otherParts, otherParts);
 }
 
 QTEST_GUILESS_MAIN(TestPartsList)
