@@ -254,6 +254,14 @@ Footprint eiaFootprint(const EiaCase& eia, std::optional<double> height)
 
 } // namespace
 
+std::optional<Footprint> eiaLetterFootprint(const QString& letter)
+{
+    const EiaCase* eia = eiaByLetter(letter);
+    if (!eia)
+        return std::nullopt;
+    return eiaFootprint(*eia, eia->height);
+}
+
 std::optional<Footprint> readFootprint(const QString& text, bool imperialSizes)
 {
     const QString upper = upperAscii(text);

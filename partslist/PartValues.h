@@ -57,8 +57,10 @@ struct Footprint
     double length = 0; // mm, for an EIA size
     double width = 0;
     std::optional<double> height; // when the text names one ("7343-31")
-    bool isEmpty() const { return caseCode.isEmpty() && eiaCode.isEmpty(); }
+    bool isEmpty() const { return caseCode.isEmpty() && eiaCode.isEmpty() && length <= 0; }
 };
+// The EIA size of a letter the table gives ("B": 3528); nullopt for one it leaves out.
+std::optional<Footprint> eiaLetterFootprint(const QString& letter);
 // nullopt when the text names no case this program knows. With `imperialSizes` (a line
 // described as tantalum) an imperial size ("1206") is read as the EIA size it is.
 std::optional<Footprint> readFootprint(const QString& text, bool imperialSizes = false);

@@ -76,6 +76,27 @@ std::optional<CaseBox> letterBox(const QHash<RatingKey, CaseBox>& boxes, const Q
     return smallest;
 }
 
+// A list's bare case letter as the size it names: the catalogue's chip series' size of the
+// letter, else the EIA letter's; matched to every series' cases by their outlines, as an EIA
+// size is. A leaded case's number stays a name.
+Footprint letterAsSize(const Footprint& footprint, const PartsListCatalogue& catalogue)
+{
+    const QString& letter = footprint.caseCode;
+    if (letter.size() != 1 || !letter.front().isLetter())
+        return footprint;
+    Footprint size;
+    if (const std::optional<CaseBox> box = catalogue.letterSize(letter)) {
+        size.length = box->length;
+        size.width = box->width;
+        size.height = box->height;
+    } else if (const std::optional<Footprint> eia = eiaLetterFootprint(letter.toUpper())) {
+        size = *eia;
+    } else {
+        return footprint;
+    }
+    return size;
+}
+
 // Whether a run's parts fit the footprint: they share a series, a case and its outline.
 bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
               const QHash<RatingKey, CaseBox>& boxes, bool smaller)
@@ -241,8 +262,9 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
     int checked = 0;
     std::optional<std::pair<std::uint32_t, const PartRun*>> nearest; // part and its run
     std::vector<Ranked> passing;
+    const Footprint footprint = letterAsSize(line.footprint, catalogue);
     for (const PartRun& run : all->runs) {
-        if (!caseFits(run, all->parts[run.parts.front()].product, line.footprint, catalogue.boxes(),
+        if (!caseFits(run, all->parts[run.parts.front()].product, footprint, catalogue.boxes(),
                       options.smallerCases))
             continue;
         // The parts rated for the line's voltage, or all when it gives none.

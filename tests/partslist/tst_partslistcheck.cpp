@@ -1,4 +1,5 @@
 #include "CatalogueDb.h"
+#include "CatalogueFixture.h"
 #include "CatalogueQueries.h"
 #include "PartsListCheck.h"
 #include "PartsListFixture.h"
@@ -32,6 +33,8 @@ private slots:
     void notPlacedPositions();
     void quantities_data();
     void quantities();
+    void caseLettersAreSizes_data();
+    void caseLettersAreSizes();
     void commandRefuses_data();
     void commandRefuses();
 
@@ -435,6 +438,54 @@ void TestPartsListCheck::quantities()
     QCOMPARE(positionRecord(positions[0]).at(1), QString::number(counted));
     QCOMPARE(positionRecord(positions[0]).at(11), QString::number(counted));
     QCOMPARE(positionRecord(positions[0]).at(13), reason);
+}
+
+void TestPartsListCheck::caseLettersAreSizes_data()
+{
+    QTest::addColumn<QString>("footprint");
+    QTest::addColumn<QList<qint64>>("passing"); // every passing product, by id
+
+    // CAK45's C is 5.8 × 3.2 mm; CAK45L's C (product 7) a 12 × 9 mm can.
+    QTest::addRow("C壳") << "C壳" << QList<qint64>{3};
+    QTest::addRow("C型") << "C型" << QList<qint64>{3};
+    QTest::addRow("C") << "C" << QList<qint64>{3};
+    QTest::addRow("6032, the same size") << "6032" << QList<qint64>{3};
+    // No series here calls a case D: the EIA's D, 7343 at most 2.8 mm high, which is CAK45's
+    // E and not its 4.1 mm high H.
+    QTest::addRow("D, the EIA's letter") << "D壳" << QList<qint64>{4};
+    QTest::addRow("E, the catalogue's letter") << "E" << QList<qint64>{4};
+    // The letter's outline is the most a part may have: CAK45's E is as long and wide as H.
+    QTest::addRow("H, the catalogue's letter") << "H" << QList<qint64>{4, 6};
+}
+
+// A bare letter in a list names a size: the one the catalogue's chip series give it, matched to
+// every series' cases by outline, not whatever each series calls by that letter.
+void TestPartsListCheck::caseLettersAreSizes()
+{
+    QFETCH(QString, footprint);
+    QFETCH(QList<qint64>, passing);
+    const QString path = m_dir.filePath("letters.dat");
+    if (!QFile::exists(path)) {
+        QVERIFY(createPartsCatalogue(path));
+        QVERIFY(runSql(path, "INSERT INTO products VALUES (7, '片式', 'CAK45L', 10, 25, 'C', 0.5, "
+                             "'民品级', 0.30);"
+                             "INSERT INTO ratings VALUES ('CAK45L', 'C', 125, 0.01, 500, 0.9, 0.4);"
+                             "INSERT INTO sizes VALUES ('CAK45L', 'C', 'L', 12.0, 0.5),"
+                             "('CAK45L', 'C', 'W1', 9.0, 0.5), ('CAK45L', 'C', 'H', 8.0, 0.5);"));
+    }
+    PartsList list;
+    QString message;
+    QVERIFY(
+        readPartsListRows({{"位号", "规格", "封装"}, {"C1", "10uF", footprint}}, &list, &message));
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(path, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    QList<qint64> passed;
+    for (const Candidate& c : positions[0].passing)
+        passed << c.result.product.productId;
+    std::sort(passed.begin(), passed.end());
+    QCOMPARE(passed, passing);
 }
 
 void TestPartsListCheck::commandRefuses_data()
