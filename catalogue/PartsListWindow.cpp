@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,6 +108,13 @@ QColor positionColor(const PositionChoice& p)
     if (!p.line.warning.isEmpty())
         return kWarningColor;
     return {};
+}
+
+// A slice's name: a line's references, cut where a chart has no room for more.
+QString sliceName(const QString& references)
+{
+    constexpr qsizetype kLongest = 40;
+    return references.size() <= kLongest ? references : references.left(kLongest) + u'…';
 }
 
 QString priceText(double price)
@@ -324,7 +332,7 @@ void PartsListWindow::showChart()
     auto* series = new QPieSeries;
     for (const PositionChoice& p : m_positions) {
         if (const Candidate* c = p.choice(); c && c->result.fit > 0)
-            series->append(p.line.reference, p.line.quantity * c->result.fit);
+            series->append(sliceName(p.line.reference), p.line.quantity * c->result.fit);
     }
     for (QPieSlice* slice : series->slices())
         slice->setLabel(QStringLiteral("%1 %2%")
@@ -406,6 +414,7 @@ void PartsListWindow::ExportResults()
     }
     // The cells' numbers as numbers: quantity, capacity, voltage, margin, FIT and prices.
     const int numberColumns[] = {1, 3, 4, 9, 10, 11, 12};
+    qsizetype continued = 0;
     for (const PositionChoice& p : m_positions) {
         const QStringList cells = positionCells(p);
         XlsxRow row;
@@ -415,7 +424,17 @@ void PartsListWindow::ExportResults()
             if (!cells[column].isEmpty())
                 row[column] = XlsxCell::value(parseReal(cells[column]));
         }
+        // References longer than a cell holds go on in further cells after the last column.
+        const QStringList pieces = cellPieces(cells[0], kXlsxMaxTextLength);
+        row[0].text = pieces[0];
+        for (qsizetype i = 1; i < pieces.size(); ++i)
+            row << XlsxCell{pieces[i], std::nullopt, {}};
+        continued = std::max(continued, pieces.size() - 1);
         sheet.rows.push_back(row);
+    }
+    for (qsizetype i = 0; i < continued; ++i) {
+        sheet.titles << QStringLiteral("位号（续）");
+        widths << kPositionColumns[0].width;
     }
     QString why;
     const QString picture = path.left(path.size() - 5) + QStringLiteral(".png");

@@ -408,3 +408,27 @@ QString positionCsvLine(const PositionChoice& position)
         fields[column] = csvSafeText(fields[column]);
     return csvLine(fields);
 }
+
+QStringList cellPieces(const QString& text, int limit)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    while (text.size() - from > limit) {
+        qsizetype cut = from + limit;
+        // After the last separator that fits; a text without one is cut where it must be.
+        for (qsizetype i = cut - 1; i > from; --i) {
+            const QChar c = text[i];
+            if (c == u',' || c == u' ' || c == u';' || c == u'、' || c == u'/') {
+                cut = i + 1;
+                break;
+            }
+        }
+        // Never between the halves of a surrogate pair.
+        if (text[cut - 1].isHighSurrogate())
+            --cut;
+        pieces << text.mid(from, cut - from);
+        from = cut;
+    }
+    pieces << text.mid(from);
+    return pieces;
+}

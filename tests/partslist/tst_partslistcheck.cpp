@@ -2,6 +2,7 @@
 #include "CatalogueFixture.h"
 #include "CatalogueQueries.h"
 #include "PartsListCheck.h"
+#include "PartsListFile.h"
 #include "PartsListFixture.h"
 #include "SqliteStatement.h"
 
@@ -35,6 +36,7 @@ private slots:
     void quantities();
     void caseLettersAreSizes_data();
     void caseLettersAreSizes();
+    void longReferencesKeptWholeInTheWorkbook();
     void commandRefuses_data();
     void commandRefuses();
 
@@ -486,6 +488,45 @@ void TestPartsListCheck::caseLettersAreSizes()
         passed << c.result.product.productId;
     std::sort(passed.begin(), passed.end());
     QCOMPARE(passed, passing);
+}
+
+// A line of more references than a sheet's cell holds (32,767 characters) loses none of them:
+// the rest go on in cells after the last column.
+void TestPartsListCheck::longReferencesKeptWholeInTheWorkbook()
+{
+    QStringList references;
+    for (int i = 1; i <= 7000; ++i)
+        references << QStringLiteral("C%1").arg(i);
+    const QString all = references.join(u',');
+    QVERIFY(all.size() > 32767);
+    const QString path = m_dir.filePath("long.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Reference,Value,Footprint\n\"" + all.toUtf8() + "\",10uF,B\nC9999,22uF,B\n");
+    file.close();
+    const QString out = m_dir.filePath("long.xlsx");
+    const CommandRun run = runCommand({"--catalogue", m_catalogue, "--parts-list", path,
+                                       "--voltage", "5", "--temperature", "25", "--out", out});
+    QCOMPARE(run.exitCode, 0);
+    CellRows rows;
+    QString reason;
+    QVERIFY2(readXlsxCells(out, &rows, &reason), qPrintable(reason));
+    int titles = -1;
+    for (std::size_t i = 0; i < rows.size() && titles < 0; ++i) {
+        if (!rows[i].isEmpty() && rows[i][0] == "reference")
+            titles = int(i);
+    }
+    QVERIFY(titles >= 0);
+    const QStringList& header = rows[size_t(titles)];
+    QCOMPARE(header.mid(14), QStringList{"reference_continued"});
+    const QStringList& line = rows[size_t(titles) + 1];
+    QCOMPARE(line[1], "7000");
+    for (const QString& cell : line)
+        QVERIFY(cell.size() <= 32767);
+    QCOMPARE(line[0] + line.mid(14).join(QString()), all);
+    // Each cell ends at a reference's end.
+    QVERIFY(line[0].endsWith(u','));
+    QCOMPARE(rows[size_t(titles) + 2].value(0), "C9999");
 }
 
 void TestPartsListCheck::commandRefuses_data()

@@ -44,6 +44,7 @@ private slots:
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
     void markedLinesAsTheCommandGivesThem();
+    void longReferencesKeptWholeInTheExport();
 
 private:
     void typeDefaults(PartsListWindow& window, const QString& prefer);
@@ -378,6 +379,39 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
         totals->text().contains("位置 2：已选 2，无合格产品 0，无法识别 0；其他元件 0 行未校核。"
                                 "不贴装 2 个位置，未计入。"),
         qPrintable(totals->text()));
+}
+
+// The export keeps a line of more references than a cell holds whole, as the command does.
+void TestPartsListWindow::longReferencesKeptWholeInTheExport()
+{
+    QStringList references;
+    for (int i = 1; i <= 7000; ++i)
+        references << QStringLiteral("C%1").arg(i);
+    const QString all = references.join(u',');
+    const QString list = m_dir.filePath("long.csv");
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Reference,Value,Footprint\n\"" + all.toUtf8() + "\",10uF,B\n");
+    file.close();
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    QVERIFY(window.openList(list));
+    const QString path = m_dir.filePath("long-export");
+    setSaveDialogRunner([&](SaveDialogRequest& request) {
+        request.fileName = path;
+        return true;
+    });
+    window.ExportResults();
+    CellRows rows;
+    QString reason;
+    QVERIFY2(readXlsxCells(path + ".xlsx", &rows, &reason), qPrintable(reason));
+    const auto titles = std::find_if(rows.begin(), rows.end(), [](const QStringList& row) {
+        return !row.isEmpty() && row[0] == "位号";
+    });
+    QVERIFY(titles != rows.end());
+    QCOMPARE(titles->mid(14), QStringList{"位号（续）"});
+    const QStringList& line = *(titles + 1);
+    QCOMPARE(line[0] + line.mid(14).join(QString()), all);
 }
 
 QTEST_MAIN(TestPartsListWindow)
