@@ -57,6 +57,9 @@ struct Footprint
     double length = 0; // mm, for an EIA size
     double width = 0;
     std::optional<double> height; // when the text names one ("7343-31")
+    // A list's case letter, read as the size above: a case whose outline the catalogue does
+    // not hold is matched by this name.
+    QString letter;
     bool isEmpty() const { return caseCode.isEmpty() && eiaCode.isEmpty() && length <= 0; }
 };
 // The EIA size of a letter the table gives ("B": 3528); nullopt for one it leaves out.

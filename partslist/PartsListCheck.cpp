@@ -94,6 +94,7 @@ Footprint letterAsSize(const Footprint& footprint, const PartsListCatalogue& cat
     } else {
         return footprint;
     }
+    size.letter = letter;
     return size;
 }
 
@@ -114,7 +115,7 @@ bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
                (!limit->height || !box->height || *box->height <= *limit->height + 1e-9);
     }
     if (!box)
-        return false;
+        return !f.letter.isEmpty() && p.caseCode.compare(f.letter, Qt::CaseInsensitive) == 0;
     const CaseBox& b = *box;
     if (smaller) {
         return notLarger(b.length, f.length, b.lengthTolerance) &&

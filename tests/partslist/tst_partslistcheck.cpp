@@ -447,10 +447,11 @@ void TestPartsListCheck::caseLettersAreSizes_data()
     QTest::addColumn<QString>("footprint");
     QTest::addColumn<QList<qint64>>("passing"); // every passing product, by id
 
-    // CAK45's C is 5.8 × 3.2 mm; CAK45L's C (product 7) a 12 × 9 mm can.
-    QTest::addRow("C壳") << "C壳" << QList<qint64>{3};
-    QTest::addRow("C型") << "C型" << QList<qint64>{3};
-    QTest::addRow("C") << "C" << QList<qint64>{3};
+    // CAK45's C is 5.8 × 3.2 mm; CAK45L's C (product 7) a 12 × 9 mm can. CA99's C (product 8)
+    // has no outline in the catalogue: only its name can match.
+    QTest::addRow("C壳") << "C壳" << QList<qint64>{3, 8};
+    QTest::addRow("C型") << "C型" << QList<qint64>{3, 8};
+    QTest::addRow("C") << "C" << QList<qint64>{3, 8};
     QTest::addRow("6032, the same size") << "6032" << QList<qint64>{3};
     // No series here calls a case D: the EIA's D, 7343 at most 2.8 mm high, which is CAK45's
     // E and not its 4.1 mm high H.
@@ -469,11 +470,15 @@ void TestPartsListCheck::caseLettersAreSizes()
     const QString path = m_dir.filePath("letters.dat");
     if (!QFile::exists(path)) {
         QVERIFY(createPartsCatalogue(path));
-        QVERIFY(runSql(path, "INSERT INTO products VALUES (7, '片式', 'CAK45L', 10, 25, 'C', 0.5, "
-                             "'民品级', 0.30);"
-                             "INSERT INTO ratings VALUES ('CAK45L', 'C', 125, 0.01, 500, 0.9, 0.4);"
-                             "INSERT INTO sizes VALUES ('CAK45L', 'C', 'L', 12.0, 0.5),"
-                             "('CAK45L', 'C', 'W1', 9.0, 0.5), ('CAK45L', 'C', 'H', 8.0, 0.5);"));
+        QVERIFY(runSql(path,
+                       "INSERT INTO products VALUES (7, '片式', 'CAK45L', 10, 25, 'C', 0.5, "
+                       "'民品级', 0.30);"
+                       "INSERT INTO ratings VALUES ('CAK45L', 'C', 125, 0.01, 500, 0.9, 0.4);"
+                       "INSERT INTO sizes VALUES ('CAK45L', 'C', 'L', 12.0, 0.5),"
+                       "('CAK45L', 'C', 'W1', 9.0, 0.5), ('CAK45L', 'C', 'H', 8.0, 0.5);"
+                       "INSERT INTO products VALUES (8, '片式', 'CA99', 10, 25, 'C', 0.5, "
+                       "'民品级', 0.40);"
+                       "INSERT INTO ratings VALUES ('CA99', 'C', 125, 0.01, 110, 0.9, 0.4);"));
     }
     PartsList list;
     QString message;
