@@ -313,15 +313,34 @@ QString numberText(const QString& stored)
 
 bool readXlsxCells(const QString& path, CellRows* rows, QString* reason)
 {
-    int error = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.size() > kLargestFile) {
+        *reason = QStringLiteral("%1 bytes").arg(file.size());
+        return false;
+    }
+    return readXlsxBytes(file.readAll(), rows, reason);
+}
+
+bool readXlsxBytes(const QByteArray& workbook, CellRows* rows, QString* reason)
+{
+    // The archive is read where it lies in memory: the bytes outlive it.
+    zip_error_t why;
+    zip_error_init(&why);
+    zip_source_t* source =
+        zip_source_buffer_create(workbook.constData(), zip_uint64_t(workbook.size()), 0, &why);
+    ZipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &why) : nullptr);
     if (!archive) {
-        zip_error_t why;
-        zip_error_init_with_code(&why, error);
+        if (source)
+            zip_source_free(source);
         *reason = QString::fromUtf8(zip_error_strerror(&why));
         zip_error_fini(&why);
         return false;
     }
+    zip_error_fini(&why);
     QByteArray bytes;
     QStringList strings;
     if (readMember(archive.get(), "xl/sharedStrings.xml", &bytes))
@@ -400,7 +419,7 @@ bool readCellRows(const QString& path, CellRows* rows, QString* message)
     file.close();
     if (bytes.startsWith("PK\x03\x04")) {
         QString reason;
-        if (!readXlsxCells(path, rows, &reason)) {
+        if (!readXlsxBytes(bytes, rows, &reason)) {
             qCWarning(lcCheck) << "parts list: cannot read the workbook" << path << "-" << reason;
             *message = QStringLiteral("无法读取该 Excel 文件。");
             return false;

@@ -25,3 +25,5 @@ bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* message);
 // The first sheet of a workbook: shared and inline strings, numbers as their shortest text.
 // False with the reason (in English, for the log) when the file is not a workbook.
 bool readXlsxCells(const QString& path, CellRows* rows, QString* reason);
+// The same of a workbook's bytes.
+bool readXlsxBytes(const QByteArray& bytes, CellRows* rows, QString* reason);
