@@ -192,9 +192,8 @@ bool marksNotPlaced(const QString& text)
     return mark.match(text.toUpper()).hasMatch();
 }
 
-// What a mark column's cell says of a part: nullopt for a cell that says nothing ("", "No" in a
-// DNP column), else whether it is placed. A Fitted or Populate column says it by its "no"; a
-// DNP or Exclude column by anything but one.
+// Whether a mark column's cell leaves the part placed. A Fitted or Populate column says "not
+// placed" by its "no"; a DNP or Exclude column by anything but an empty cell or a "no".
 bool isPlaced(const QString& text, bool placedColumn)
 {
     static const QRegularExpression no(QStringLiteral("^(?:NO|N|FALSE|0|否|无|-|×|✗)$"));
