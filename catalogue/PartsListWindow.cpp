@@ -15,6 +15,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,6 +56,9 @@ const QList<ReportListModel::Column> kCandidateColumns = {
 };
 
 constexpr int kMessageWidth = 320;
+// The rows' colours (positionColor).
+const QColor kNotFittedColor(0x90, 0x90, 0x90);
+const QColor kWarningColor(0xC0, 0x60, 0x00);
 const QString kXlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 const QString kListFilter = QStringLiteral("元件清单 (*.csv *.xlsx);;所有文件 (*)");
 
@@ -89,9 +94,27 @@ QStringList positionCells(const PositionChoice& p)
     // reference, quantity, value, capacity, voltage, case | conditions | model ... line price,
     // reason: the record's order with the conditions after the case.
     QStringList cells = record.mid(0, 6);
-    cells << (p.line.isReadable() ? conditionsText(p.conditions) : QString());
+    cells << (p.line.isReadable() && !p.line.notFitted ? conditionsText(p.conditions) : QString());
     cells << record.mid(6, 6) << record.at(13);
     return cells;
+}
+
+// A line not to be placed in grey, one whose list disagrees with itself in the warning colour;
+// the others in the list's own.
+QColor positionColor(const PositionChoice& p)
+{
+    if (p.line.notFitted)
+        return kNotFittedColor;
+    if (!p.line.warning.isEmpty())
+        return kWarningColor;
+    return {};
+}
+
+// A slice's name: a line's references, cut where a chart has no room for more.
+QString sliceName(const QString& references)
+{
+    constexpr qsizetype kLongest = 40;
+    return references.size() <= kLongest ? references : references.left(kLongest) + u'…';
 }
 
 QString priceText(double price)
@@ -265,6 +288,8 @@ void PartsListWindow::showPositions()
         rows.push_back(positionCells(p));
     ui->ListView1->deleteAllRows();
     ui->ListView1->appendRows(std::move(rows));
+    for (std::size_t i = 0; i < m_positions.size(); ++i)
+        ui->ListView1->listModel()->setRowColor(int(i), positionColor(m_positions[i]));
     ui->lab9->clear();
     showTotals();
     showChart();
@@ -279,12 +304,15 @@ void PartsListWindow::showTotals()
     const BoardTotals t = boardTotals(m_positions);
     const int boards = std::max(1, ui->editbox7->text().toInt());
     QString text =
-        QStringLiteral("位置 %1：已选 %2，无合格产品 %3，无法识别 %4；其他元件 %5 行未校核。\n")
+        QStringLiteral("位置 %1：已选 %2，无合格产品 %3，无法识别 %4；其他元件 %5 行未校核。")
             .arg(t.positions)
             .arg(t.chosen)
             .arg(t.failed)
             .arg(t.unreadable)
             .arg(m_list.otherParts);
+    if (t.notFitted > 0)
+        text += QStringLiteral("不贴装 %1 个位置，未计入。").arg(t.notFitted);
+    text += u'\n';
     text += QStringLiteral("整板失效率 %1 FIT，MTBF %2 小时；单板价格 %3 元，%4 块板 %5 元")
                 .arg(fitFigure(t.fit),
                      std::isfinite(t.mtbfHours) ? QString::number(t.mtbfHours, 'g', 6)
@@ -304,7 +332,7 @@ void PartsListWindow::showChart()
     auto* series = new QPieSeries;
     for (const PositionChoice& p : m_positions) {
         if (const Candidate* c = p.choice(); c && c->result.fit > 0)
-            series->append(p.line.reference, p.line.quantity * c->result.fit);
+            series->append(sliceName(p.line.reference), p.line.quantity * c->result.fit);
     }
     for (QPieSlice* slice : series->slices())
         slice->setLabel(QStringLiteral("%1 %2%")
@@ -386,6 +414,7 @@ void PartsListWindow::ExportResults()
     }
     // The cells' numbers as numbers: quantity, capacity, voltage, margin, FIT and prices.
     const int numberColumns[] = {1, 3, 4, 9, 10, 11, 12};
+    qsizetype continued = 0;
     for (const PositionChoice& p : m_positions) {
         const QStringList cells = positionCells(p);
         XlsxRow row;
@@ -395,7 +424,17 @@ void PartsListWindow::ExportResults()
             if (!cells[column].isEmpty())
                 row[column] = XlsxCell::value(parseReal(cells[column]));
         }
+        // References longer than a cell holds go on in further cells after the last column.
+        const QStringList pieces = cellPieces(cells[0], kXlsxMaxTextLength);
+        row[0].text = pieces[0];
+        for (qsizetype i = 1; i < pieces.size(); ++i)
+            row << XlsxCell{pieces[i], std::nullopt, {}};
+        continued = std::max(continued, pieces.size() - 1);
         sheet.rows.push_back(row);
+    }
+    for (qsizetype i = 0; i < continued; ++i) {
+        sheet.titles << QStringLiteral("位号（续）");
+        widths << kPositionColumns[0].width;
     }
     QString why;
     const QString picture = path.left(path.size() - 5) + QStringLiteral(".png");

@@ -80,13 +80,47 @@ QString upperAscii(QString text)
 
 } // namespace
 
-std::optional<PartValue> readPartValue(const QString& text)
+namespace {
+
+// A value as people type it, made plain: "4,7 µF±10%" → "4.7UF ±10%".
+QString plainValue(const QString& text)
+{
+    // A decimal comma has one or two digits after it; "1,000" is a thousand.
+    static const QRegularExpression decimalComma(QStringLiteral("(\\d),(\\d{1,2})(?!\\d)"));
+    static const QRegularExpression tolerance(QStringLiteral("\\s*(?:±|\\+/?-)\\s*"));
+    // A space between a number and its unit: "6.8 uF", "10 µF", "25 V".
+    static const QRegularExpression spacedUnit(
+        QStringLiteral("(\\d)\\s+(?=(?:[PNU]F?|V|VDC)(?![A-Z0-9]))"));
+    QString plain = upperAscii(text);
+    plain.replace(decimalComma, QStringLiteral("\\1.\\2"));
+    plain.replace(tolerance, QStringLiteral(" ±"));
+    plain.replace(spacedUnit, QStringLiteral("\\1"));
+    return plain;
+}
+
+// A case written in a value: "B壳", "C型", "3528", "7343-31".
+bool isCaseToken(const QString& token)
+{
+    static const QRegularExpression letter(QStringLiteral("^[A-Z](?:型|壳|壳号)$"));
+    static const QRegularExpression size(QStringLiteral("^(?:EIA-?)?\\d{4}(?:-\\d{2})?$"));
+    if (letter.match(token).hasMatch())
+        return true;
+    if (!size.match(token).hasMatch())
+        return false;
+    // An imperial size too: whether it is read as one is the line's kind's to say.
+    const std::optional<Footprint> f = readFootprint(token, true);
+    return f && !f->eiaCode.isEmpty();
+}
+
+// The capacitance, voltage and case of a value's words; `strict` refuses a number that is none
+// of these (a value misread), else such words are passed over (a description's part number).
+std::optional<PartValue> readValueWords(const QString& text, bool strict)
 {
     static const QRegularExpression separators(QStringLiteral("[/\\s,;_]+"));
     static const QRegularExpression tolerance(QStringLiteral("^[±+\\-]?\\d+(?:\\.\\d+)?%$"));
     static const QRegularExpression caseLetter(QStringLiteral("^[A-Z]$"));
     static const QRegularExpression digit(QStringLiteral("\\d"));
-    const QStringList tokens = upperAscii(text).split(separators, Qt::SkipEmptyParts);
+    const QStringList tokens = plainValue(text).split(separators, Qt::SkipEmptyParts);
     PartValue value;
     bool haveCapacity = false;
     for (const QString& token : tokens) {
@@ -98,24 +132,40 @@ std::optional<PartValue> readPartValue(const QString& text)
             }
         }
         if (const std::optional<double> v = readVoltsToken(token)) {
-            if (value.ratedVolts)
-                return std::nullopt;
+            if (value.ratedVolts) {
+                if (strict)
+                    return std::nullopt;
+                continue;
+            }
             value.ratedVolts = v;
             continue;
         }
-        if (haveCapacity && value.caseCode.isEmpty() && caseLetter.match(token).hasMatch()) {
+        if (value.caseCode.isEmpty() &&
+            ((haveCapacity && caseLetter.match(token).hasMatch()) || isCaseToken(token))) {
             value.caseCode = token;
             continue;
         }
         // Words ("TANTALUM") and tolerances say nothing of the figures; a number that is
         // none of these is a value misread.
-        if (tolerance.match(token).hasMatch() || !token.contains(digit))
+        if (tolerance.match(token).hasMatch() || !token.contains(digit) || !strict)
             continue;
         return std::nullopt;
     }
     if (!haveCapacity)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<PartValue> readPartValue(const QString& text)
+{
+    return readValueWords(text, true);
+}
+
+std::optional<PartValue> readDescribedValue(const QString& text)
+{
+    return readValueWords(text, false);
 }
 
 std::optional<double> readQuantityText(const QString& text, const std::vector<UnitFactor>& units,
@@ -155,8 +205,8 @@ const std::vector<EiaCase>& eiaCases()
             const QStringList& row = rows[i];
             if (row.size() < 5)
                 continue;
-            read.push_back(
-                {row[0], row[1], row[2].toDouble(), row[3].toDouble(), row[4].toDouble()});
+            read.push_back({row[0], row[1], row[2].toDouble(), row[3].toDouble(), row[4].toDouble(),
+                            row.value(5)});
         }
         return read;
     }();
@@ -169,6 +219,15 @@ const EiaCase* eiaByCode(QStringView code)
 {
     for (const EiaCase& c : eiaCases()) {
         if (c.code == code)
+            return &c;
+    }
+    return nullptr;
+}
+
+const EiaCase* eiaByImperial(QStringView code)
+{
+    for (const EiaCase& c : eiaCases()) {
+        if (!c.imperial.isEmpty() && c.imperial == code)
             return &c;
     }
     return nullptr;
@@ -195,7 +254,15 @@ Footprint eiaFootprint(const EiaCase& eia, std::optional<double> height)
 
 } // namespace
 
-std::optional<Footprint> readFootprint(const QString& text)
+std::optional<Footprint> eiaLetterFootprint(const QString& letter)
+{
+    const EiaCase* eia = eiaByLetter(letter);
+    if (!eia)
+        return std::nullopt;
+    return eiaFootprint(*eia, eia->height);
+}
+
+std::optional<Footprint> readFootprint(const QString& text, bool imperialSizes)
 {
     const QString upper = upperAscii(text);
     if (upper.isEmpty())
@@ -211,6 +278,7 @@ std::optional<Footprint> readFootprint(const QString& text)
     // An EIA size anywhere in a name: "7343-31", "EIA-3528-21", "CASE_B_3528".
     static const QRegularExpression size(QStringLiteral("(?<!\\d)(\\d{4})(?:-(\\d{2}))?(?!\\d)"));
     QRegularExpressionMatchIterator sizes = size.globalMatch(upper);
+    const EiaCase* imperial = nullptr;
     while (sizes.hasNext()) {
         m = sizes.next();
         if (const EiaCase* eia = eiaByCode(m.captured(1))) {
@@ -219,7 +287,12 @@ std::optional<Footprint> readFootprint(const QString& text)
                 height = m.captured(2).toDouble() / 10.0;
             return eiaFootprint(*eia, height);
         }
+        if (!imperial && imperialSizes)
+            imperial = eiaByImperial(m.captured(1));
     }
+    // "C_1206_3216Metric" has said its metric size above; a bare "1206" is the EIA's 3216.
+    if (imperial)
+        return eiaFootprint(*imperial, std::nullopt);
     // A design library's letter, which is the EIA's: "TANTALC_SIZED", "CASE-B".
     static const QRegularExpression letter(QStringLiteral("(?:CASE|SIZE)[-_ ]?([A-Z])(?![A-Z])"));
     m = letter.match(upper);
@@ -230,8 +303,35 @@ std::optional<Footprint> readFootprint(const QString& text)
     return std::nullopt;
 }
 
-bool isOtherPart(const QString& reference, const QString& value, const QString& footprint)
+DescribedKind describedKind(const QString& text)
 {
+    static const QRegularExpression tantalum(QStringLiteral("(?<![A-Z])TANT|钽"));
+    // Ceramic, aluminium and film capacitors, and parts that are no capacitor at all.
+    static const QRegularExpression other(QStringLiteral(
+        "(?<![A-Z])(?:CER|CERAMIC|MLCC|X5R|X7R|X6S|X7S|X8R|C0G|COG|NP0|NPO|Y5V|Z5U|ELEC|"
+        "ELECTROLYTIC|ALU|ALUM|ALUMINIUM|ALUMINUM|FILM|POLYESTER|POLYPROPYLENE|RES|RESISTOR|IND|"
+        "INDUCTOR|FERRITE|BEAD|DIODE|LED|XTAL|CRYSTAL|CONN|CONNECTOR|FUSE|IC)(?![A-Z])|"
+        "陶瓷|瓷片|贴片电容|铝电解|电解|薄膜|电阻|电感|磁珠|二极管|晶振|连接器"));
+    const QString upper = upperAscii(text);
+    if (tantalum.match(upper).hasMatch())
+        return DescribedKind::Tantalum;
+    if (other.match(upper).hasMatch())
+        return DescribedKind::Other;
+    return DescribedKind::Unsaid;
+}
+
+bool isOtherPart(const QString& reference, const QString& value, const QString& footprint,
+                 const QString& described)
+{
+    // A description or a symbol says what the part is, whatever its footprint could hold.
+    switch (describedKind(described)) {
+    case DescribedKind::Tantalum:
+        return false;
+    case DescribedKind::Other:
+        return true;
+    case DescribedKind::Unsaid:
+        break;
+    }
     const QString ref = reference.trimmed().toUpper();
     // KiCad names a footprint with its library: "Capacitor_SMD:C_0603_1608Metric".
     const QString foot = upperAscii(footprint.section(u':', -1));
@@ -256,6 +356,8 @@ bool isOtherPart(const QString& reference, const QString& value, const QString& 
         QStringLiteral("^(?:(?:C|CAP|CC)[_-]?)?(?:0201|0402|0603|0805|1206|1210|1812|2220)(?!\\d)|"
                        "ELEC|ALUM|MLCC|CERAMIC|RADIAL_D|CP_RADIAL"));
     static const QRegularExpression ceramicValue(
-        QStringLiteral("X7R|X5R|X6S|X7S|C0G|COG|NP0|NPO|Y5V|Z5U|CERAMIC|MLCC|陶瓷|瓷片|电解|铝"));
+        QStringLiteral("X7R|X5R|X6S|X7S|C0G|COG|NP0|NPO|Y5V|Z5U|CERAMIC|MLCC|陶瓷|瓷片|电解|铝|(?<!"
+                       "[A-Z])CER(?![A-Z])|"
+                       "贴片电容|薄膜|(?<![A-Z])FILM(?![A-Z])"));
     return ceramicFoot.match(foot).hasMatch() || ceramicValue.match(val).hasMatch();
 }

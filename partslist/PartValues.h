@@ -12,12 +12,17 @@ struct PartValue
 {
     double microfarads = 0;
     std::optional<double> ratedVolts;
-    QString caseCode; // a case letter written after the value
+    QString caseCode; // a case written in the value: a letter after it, "B壳", "3528"
 };
 // "10uF", "10µF", "4u7", "100n", "106" (three-digit code in pF), with an optional voltage and
 // case letter; nullopt for a text without a unit ("10"), without a number ("uF") or with a
 // number no capacitor has.
+// Also "10uF±10% 25V", "6.8 uF 20V", "4,7µF" (a decimal comma), "TANT 22UF 10V 20% 3528" (the
+// case as an EIA size) and "10uF B壳".
 std::optional<PartValue> readPartValue(const QString& text);
+// The same of a description ("CAP TANT 10UF 16V 10% TAJB106K016"), passing over the words and
+// numbers that are none of these.
+std::optional<PartValue> readDescribedValue(const QString& text);
 
 // A rated or working voltage, ripple, frequency or temperature as typed in a cell ("16V", "16");
 // `unit` is the unit a bare number is in and the units the text may name, largest first, each
@@ -38,6 +43,7 @@ struct EiaCase
     double length = 0;
     double width = 0;
     double height = 0;
+    QString imperial; // "1210"
 };
 // The table, read once; empty (with a warning logged) when it cannot be read.
 const std::vector<EiaCase>& eiaCases();
@@ -51,12 +57,31 @@ struct Footprint
     double length = 0; // mm, for an EIA size
     double width = 0;
     std::optional<double> height; // when the text names one ("7343-31")
-    bool isEmpty() const { return caseCode.isEmpty() && eiaCode.isEmpty(); }
+    // A list's case letter, read as the size above: a case whose outline the catalogue does
+    // not hold is matched by this name.
+    QString letter;
+    bool isEmpty() const { return caseCode.isEmpty() && eiaCode.isEmpty() && length <= 0; }
 };
-// nullopt when the text names no case this program knows.
-std::optional<Footprint> readFootprint(const QString& text);
+// The EIA size of a letter the table gives ("B": 3528); nullopt for one it leaves out.
+std::optional<Footprint> eiaLetterFootprint(const QString& letter);
+// nullopt when the text names no case this program knows. With `imperialSizes` (a line
+// described as tantalum) an imperial size ("1206") is read as the EIA size it is.
+std::optional<Footprint> readFootprint(const QString& text, bool imperialSizes = false);
 
 // Whether a line of a parts list is plainly not a tantalum capacitor: a reference of another
 // kind of part (R5, U2), a ceramic or aluminium capacitor by its footprint (C_0603) or value
 // (100nF X7R). Such lines are set aside rather than reported as unreadable.
-bool isOtherPart(const QString& reference, const QString& value, const QString& footprint);
+// `described` is what the line's description and symbol columns say ("CAP CER 10UF 25V X5R",
+// "CAP_TANT", "贴片钽电容"): a kind they name decides before the rest.
+bool isOtherPart(const QString& reference, const QString& value, const QString& footprint,
+                 const QString& described = QString());
+
+// What a line's words say the part is: a tantalum capacitor ("TANT", "钽"), another kind
+// ("CER", "X7R", "铝电解", "RES", "电感"...) or nothing either way.
+enum class DescribedKind
+{
+    Tantalum,
+    Other,
+    Unsaid,
+};
+DescribedKind describedKind(const QString& text);

@@ -19,6 +19,12 @@ enum Column
     Ripple,
     Frequency,
     Temperature,
+    NotPlaced, // a mark says the part is not placed: DNP
+    Excluded,  // KiCad 8 has both a DNP and an Exclude from BOM
+    Placed,    // a mark says whether it is: Fitted, Populate
+    Remarks,
+    Description, // what the part is, in words: "CAP TANT 10UF 16V", "贴片钽电容"
+    Symbol,      // the design library's name of it: "CAP_TANT", "CPOL-EUB/3528-21R"
     kColumnCount
 };
 
@@ -30,18 +36,38 @@ struct ColumnTitles
     std::vector<const char*> titles;
 };
 const ColumnTitles kColumnTitles[] = {
-    {Reference, {"位号", "reference", "designator", "ref", "refdes", "references", "designators"}},
-    {Value, {"容量", "值", "value", "capacitance", "comment"}},
+    {Reference,
+     {"位号", "reference", "designator", "ref", "refdes", "references", "designators", "refs",
+      "part", "parts"}},
+    // A buyer's sheet calls the value its 规格; where a list has several of these, the one whose
+    // texts read as capacitances is the value (valueColumn).
+    {Value,
+     {"容量", "值", "value", "capacitance", "comment", "规格", "规格型号", "型号规格", "参数",
+      "描述"}},
     {RatedVoltage, {"额定电压", "耐压", "ratedvoltage", "voltage"}},
     {Package, {"封装", "外壳", "壳号", "footprint", "package", "case"}},
-    {Quantity, {"数量", "qty", "quantity"}},
+    {Quantity, {"数量", "qty", "quantity", "qnty", "qty.", "用量"}},
     {WorkingVoltage, {"工作电压", "workingvoltage"}},
     {Ripple, {"纹波电流", "纹波", "ripple", "ripplecurrent"}},
     {Frequency, {"纹波频率", "频率", "frequency", "ripplefrequency"}},
     {Temperature, {"环境温度", "温度", "temperature", "ambienttemperature", "ambient"}},
+    {NotPlaced, {"dnp", "donotpopulate", "donotplace", "dnf", "不贴装", "不贴"}},
+    {Excluded, {"excludefrombom", "excludedfrombom"}},
+    {Placed, {"fitted", "populate", "populated", "贴装", "是否贴装"}},
+    {Remarks, {"备注", "remark", "remarks", "note", "notes", "comment", "comments"}},
+    {Description,
+     {"名称", "description", "cmpname", "parttype", "品名", "物料名称", "物料描述",
+      "partdescription", "元件名称"}},
+    {Symbol, {"libref", "libreference", "libraryreference", "symbol", "device", "libpart"}},
 };
 
 // A title without its unit: "Ripple (mA)" → "ripple" and "ma".
+// The title as the file gives it, for a line's reason: "DNP".
+QString plainTitle(const QString& title)
+{
+    return title.trimmed().remove(u'$').remove(u'{').remove(u'}');
+}
+
 QString titleKey(const QString& title, QString* unit)
 {
     static const QRegularExpression withUnit(
@@ -52,7 +78,8 @@ QString titleKey(const QString& title, QString* unit)
         name = m.captured(1);
         *unit = m.captured(2).trimmed().toLower();
     }
-    name.remove(QRegularExpression(QStringLiteral("[\\s_]")));
+    // KiCad 8 titles a field it fills in itself by its variable: "${DNP}".
+    name.remove(QRegularExpression(QStringLiteral("[\\s_${}]")));
     return name.toLower();
 }
 
@@ -60,6 +87,8 @@ struct Columns
 {
     int index[kColumnCount];
     QString unit[kColumnCount];
+    QString title[kColumnCount];
+    std::vector<int> values; // every column that may be the value, the likelier first
 };
 
 // The columns a row names, when it names a value column.
@@ -71,28 +100,109 @@ std::optional<Columns> findColumns(const QStringList& row)
     std::vector<QString> units(size_t(row.size()));
     for (qsizetype i = 0; i < row.size(); ++i)
         keys.push_back(titleKey(row[i], &units[size_t(i)]));
+    std::vector<bool> taken(keys.size(), false);
     for (const ColumnTitles& c : kColumnTitles) {
         for (const char* title : c.titles) {
             const QString wanted = QString::fromUtf8(title);
-            for (std::size_t i = 0; i < keys.size() && found.index[c.column] < 0; ++i) {
-                if (keys[i] == wanted) {
-                    found.index[c.column] = int(i);
-                    found.unit[c.column] = units[i];
+            for (std::size_t i = 0;
+                 i < keys.size() && (c.column == Value || found.index[c.column] < 0); ++i) {
+                // "Comment" is Altium's value; beside a "Value" it is a remark.
+                if (keys[i] != wanted || taken[i])
+                    continue;
+                taken[i] = true;
+                if (c.column == Value && !found.values.empty()) {
+                    found.values.push_back(int(i));
+                    continue;
                 }
+                if (c.column == Value)
+                    found.values.push_back(int(i));
+                found.index[c.column] = int(i);
+                found.unit[c.column] = units[i];
+                found.title[c.column] = plainTitle(row[qsizetype(i)]);
             }
         }
     }
-    if (found.index[Value] < 0)
+    if (found.values.empty())
         return std::nullopt;
     return found;
 }
 
-// The references of a cell: "C3,C7", "C3 C7", "C3-C5" counts as written (three parts is the
-// quantity column's to say).
+// Of the columns that may be the value, the one with the most texts that read as capacitances;
+// the likelier title among equals. Another that is titled as a remark ("Comment" beside a
+// "Value") is then the remarks.
+void valueColumn(const CellRows& rows, std::size_t first, const QStringList& titles, Columns* c)
+{
+    if (c->values.size() < 2)
+        return;
+    int best = -1;
+    int bestCount = -1;
+    for (const int column : c->values) {
+        int count = 0;
+        for (std::size_t r = first; r < rows.size(); ++r) {
+            count += column < rows[r].size() && readPartValue(rows[r][column]).has_value();
+        }
+        if (count > bestCount) {
+            best = column;
+            bestCount = count;
+        }
+    }
+    c->index[Value] = best;
+    c->title[Value] = plainTitle(titles[best]);
+    for (const int column : c->values) {
+        QString unit;
+        const QString key = titleKey(titles[column], &unit);
+        const Column other = key == u"comment" ? Remarks : key == u"描述" ? Description : Value;
+        if (column != best && other != Value && c->index[other] < 0) {
+            c->index[other] = column;
+            c->title[other] = plainTitle(titles[column]);
+        }
+    }
+}
+
+// The parts a cell of references names: "C3,C7", "C3 C7", "C3/C7" and "C3、C7" two, a range
+// "C1-C4", "C5~C8" or "C1–C4" every part in it.
 int referenceCount(const QString& references)
 {
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    return int(references.split(separators, Qt::SkipEmptyParts).size());
+    // The widest range a list writes; anything wider is a typing slip, counted as written.
+    constexpr int kWidestRange = 10000;
+    static const QRegularExpression aroundDash(QStringLiteral("\\s*([-~～–—])\\s*"));
+    static const QRegularExpression separators(QStringLiteral("[,;/、，；\\s]+"));
+    static const QRegularExpression range(
+        QStringLiteral("^([A-Za-z]+)(\\d+)[-~～–—]([A-Za-z]*)(\\d+)$"));
+    const QString joined = QString(references).replace(aroundDash, QStringLiteral("\\1"));
+    int count = 0;
+    for (const QString& piece : joined.split(separators, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = range.match(piece);
+        const int from = m.captured(2).toInt();
+        const int to = m.captured(4).toInt();
+        if (m.hasMatch() && (m.captured(3).isEmpty() || m.captured(3) == m.captured(1)) &&
+            to > from && to - from < kWidestRange)
+            count += to - from + 1;
+        else
+            ++count;
+    }
+    return count;
+}
+
+// The marks that say a part is not placed, written as its value or in a remark.
+bool marksNotPlaced(const QString& text)
+{
+    static const QRegularExpression mark(
+        QStringLiteral("(?<![A-Z0-9])(?:DNP|DNF|DNI|NC|NF|N/A)(?![A-Z0-9])|不贴|不焊|空贴"));
+    return mark.match(text.toUpper()).hasMatch();
+}
+
+// Whether a mark column's cell leaves the part placed. A Fitted or Populate column says "not
+// placed" by its "no"; a DNP or Exclude column by anything but an empty cell or a "no".
+bool isPlaced(const QString& text, bool placedColumn)
+{
+    static const QRegularExpression no(QStringLiteral("^(?:NO|N|FALSE|0|否|无|-|×|✗)$"));
+    static const QRegularExpression notFitted(
+        QStringLiteral("^(?:NOT ?FITTED|NOT ?POPULATED|NOT ?PLACED|DNP|DNF|不贴|不贴装)$"));
+    const QString upper = text.trimmed().toUpper();
+    if (placedColumn)
+        return !no.match(upper).hasMatch() && !notFitted.match(upper).hasMatch();
+    return upper.isEmpty() || no.match(upper).hasMatch();
 }
 
 double unitFactor(const QString& unit, const std::vector<UnitFactor>& units)
@@ -127,9 +237,11 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         *message = QStringLiteral("不是元件清单：找不到“容量”（Value）列。");
         return false;
     }
+    valueColumn(rows, first, rows[first - 1], &*columns);
     const Columns& c = *columns;
     const double rippleFactor = unitFactor(c.unit[Ripple], kRippleUnits);
     const double frequencyFactor = unitFactor(c.unit[Frequency], kFrequencyUnits);
+    bool anyLine = false;
     for (std::size_t r = first; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         auto cell = [&row, &c](Column column) {
@@ -143,7 +255,10 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
         line.footprintText = cell(Package);
         if (line.reference.isEmpty() && line.valueText.isEmpty() && line.footprintText.isEmpty())
             continue;
-        if (isOtherPart(line.reference, line.valueText, line.footprintText)) {
+        anyLine = true;
+        const QString described = cell(Description);
+        const QString saidOfIt = described + u' ' + cell(Symbol);
+        if (isOtherPart(line.reference, line.valueText, line.footprintText, saidOfIt)) {
             ++list->otherParts;
             continue;
         }
@@ -151,34 +266,107 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
             if (line.reason.isEmpty())
                 line.reason = reason;
         };
-        line.quantity = std::max(1, referenceCount(line.reference));
+        const int named = referenceCount(line.reference);
+        line.quantity = std::max(1, named);
         if (const QString qty = cell(Quantity); !qty.isEmpty()) {
-            bool ok = false;
-            const double n = qty.toDouble(&ok);
-            if (ok && n >= 1 && n <= 1e6 && n == std::floor(n))
+            // "2", "2.0", "2 pcs", "2只"
+            static const QRegularExpression counted(
+                QStringLiteral("^(\\d+(?:\\.0*)?)\\s*(?:PCS|PC|EA|个|只|颗|片|粒)?$"),
+                QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch m = counted.match(qty);
+            const double n = m.hasMatch() ? m.captured(1).toDouble() : -1;
+            if (n >= 1 && n <= 1e6)
                 line.quantity = int(n);
+            else if (m.hasMatch() && n == 0)
+                line.quantity = 0;
             else
                 refuse(QStringLiteral("无法识别数量"));
+            // The list's own count stands: a buyer orders what it says and is told of the
+            // references that disagree.
+            if (line.isReadable() && named > 0 && line.quantity > 0 && named != line.quantity)
+                line.warning = QStringLiteral("数量与位号数不符：位号 %1 个，数量 %2")
+                                   .arg(named)
+                                   .arg(line.quantity);
         }
-        const std::optional<PartValue> value = readPartValue(line.valueText);
+        // A part marked not to be placed is no position to choose for, whatever else its line
+        // says.
+        auto notPlaced = [&line](const QString& by) {
+            if (!line.notFitted) {
+                line.notFitted = true;
+                line.notFittedBy = by;
+            }
+        };
+        auto marked = [&](Column column, bool placedColumn) {
+            const QString text = cell(column);
+            if (!text.isEmpty() && !isPlaced(text, placedColumn))
+                notPlaced(QStringLiteral("%1：%2").arg(c.title[column], text));
+        };
+        marked(NotPlaced, false);
+        marked(Excluded, false);
+        marked(Placed, true);
+        if (marksNotPlaced(line.valueText))
+            notPlaced(QStringLiteral("%1：%2").arg(c.title[Value], line.valueText));
+        if (const QString remark = cell(Remarks); marksNotPlaced(remark))
+            notPlaced(QStringLiteral("%1：%2").arg(c.title[Remarks], remark));
+        if (line.quantity == 0 && line.isReadable())
+            notPlaced(QStringLiteral("数量为 0"));
+        if (line.notFitted) {
+            line.reason.clear();
+            list->lines.push_back(std::move(line));
+            continue;
+        }
+        std::optional<PartValue> value = readPartValue(line.valueText);
+        // A description says what the value leaves out: "CAP TANT 10UF 16V" beside a "10uF".
+        const std::optional<PartValue> fromDescription =
+            described.isEmpty() ? std::nullopt : readDescribedValue(described);
+        if (!value && fromDescription) {
+            value = fromDescription;
+            line.assumed << QStringLiteral("容量取自%1").arg(c.title[Description]);
+        }
         if (!value) {
             refuse(QStringLiteral("无法识别容量"));
         } else {
             line.microfarads = value->microfarads;
             line.ratedVolts = value->ratedVolts;
+            if (!line.ratedVolts && fromDescription)
+                line.ratedVolts = fromDescription->ratedVolts;
         }
         if (const QString rated = cell(RatedVoltage); !rated.isEmpty()) {
             line.ratedVolts = readQuantityText(rated, kVoltUnits);
             if (!line.ratedVolts || *line.ratedVolts <= 0)
                 refuse(QStringLiteral("无法识别额定电压"));
         }
-        // A case letter after the value stands when the footprint column says nothing.
-        const QString footprintText =
-            line.footprintText.isEmpty() && value ? value->caseCode : line.footprintText;
-        if (const std::optional<Footprint> f = readFootprint(footprintText))
+        // A case written in the value, else in the description, stands when the footprint
+        // column says nothing.
+        QString footprintText = line.footprintText;
+        if (footprintText.isEmpty() && value)
+            footprintText = value->caseCode;
+        if (footprintText.isEmpty() && fromDescription)
+            footprintText = fromDescription->caseCode;
+        // A line said to be tantalum is one whatever its footprint: "1206" there is the EIA's
+        // 3216, and a footprint no table knows leaves the case open, said so.
+        const bool tantalum =
+            describedKind(saidOfIt + u' ' + line.valueText) == DescribedKind::Tantalum;
+        if (const std::optional<Footprint> f = readFootprint(footprintText, tantalum)) {
             line.footprint = *f;
-        else
+        } else if (tantalum) {
+            QString inWords;
+            if (value && !value->caseCode.isEmpty())
+                inWords = value->caseCode;
+            else if (fromDescription && !fromDescription->caseCode.isEmpty())
+                inWords = fromDescription->caseCode;
+            if (const std::optional<Footprint> said = readFootprint(inWords, true);
+                said && !inWords.isEmpty()) {
+                line.footprint = *said;
+                line.assumed << QStringLiteral("封装“%1”未能识别，按“%2”选型")
+                                    .arg(line.footprintText, inWords);
+            } else {
+                line.assumed
+                    << QStringLiteral("封装“%1”未能识别，未按封装筛选").arg(line.footprintText);
+            }
+        } else {
             refuse(QStringLiteral("无法识别封装"));
+        }
         auto condition = [&](Column column, const std::vector<UnitFactor>& units, double factor,
                              std::optional<double>* into, const QString& reason) {
             const QString text = cell(column);
@@ -198,7 +386,21 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
                   QStringLiteral("无法识别环境温度"));
         list->lines.push_back(std::move(line));
     }
+    if (!anyLine) {
+        qCWarning(lcCheck) << "parts list: a title row on line" << first << "and no part below it";
+        *message = QStringLiteral("清单中没有元件。");
+        return false;
+    }
     return true;
+}
+
+QString PartsListLine::notes() const
+{
+    QStringList all;
+    if (!warning.isEmpty())
+        all << warning;
+    all << assumed;
+    return all.join(QStringLiteral("；"));
 }
 
 bool readPartsList(const QString& path, PartsList* list, QString* message)

@@ -4,6 +4,7 @@
 #include "PartsListFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -25,7 +26,18 @@ struct PartsListLine
     std::optional<double> rippleKilohertz;
     std::optional<double> ambientCelsius;
     QString reason; // why the line cannot be checked; empty when it can
+    // Marked not to be placed (a DNP column, "不贴" in its remarks, a quantity of 0): kept in
+    // the list's place, given no part and counted in no total. notFittedBy says by what.
+    bool notFitted = false;
+    QString notFittedBy;
+    // Where the list disagrees with itself (a quantity against its references): said beside
+    // the line's reason and shown as a warning.
+    QString warning;
+    // What the list left open and how it was read, said beside the line's reason.
+    QStringList assumed;
     bool isReadable() const { return reason.isEmpty(); }
+    // The warning and what was assumed, for the end of the line's reason; empty when neither.
+    QString notes() const;
 };
 
 struct PartsList

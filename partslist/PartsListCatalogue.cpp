@@ -66,7 +66,50 @@ bool PartsListCatalogue::load(QString* error)
         else
             ++it;
     }
+    // Each letter's outlines by how many series give it; the commonest stands for the letter.
+    struct Outline
+    {
+        CaseBox box;
+        int series = 0;
+    };
+    QHash<QString, std::vector<Outline>> outlines;
+    for (auto it = m_boxes.constBegin(); it != m_boxes.constEnd(); ++it) {
+        const QString& letter = it.key().second;
+        if (letter.size() != 1 || !letter.front().isLetter())
+            continue;
+        std::vector<Outline>& known = outlines[letter.toUpper()];
+        const CaseBox& b = it.value();
+        auto same = std::find_if(known.begin(), known.end(), [&b](const Outline& o) {
+            return std::abs(o.box.length - b.length) < 1e-6 &&
+                   std::abs(o.box.width - b.width) < 1e-6 &&
+                   o.box.height.value_or(0) == b.height.value_or(0);
+        });
+        if (same == known.end())
+            known.push_back({b, 1});
+        else
+            ++same->series;
+    }
+    m_letterSizes.clear();
+    for (auto it = outlines.constBegin(); it != outlines.constEnd(); ++it) {
+        const Outline* best = nullptr;
+        for (const Outline& o : it.value()) {
+            const auto rank = [](const Outline& r) {
+                return std::tuple(-r.series, r.box.length * r.box.width, r.box.length);
+            };
+            if (!best || rank(o) < rank(*best))
+                best = &o;
+        }
+        m_letterSizes.insert(it.key(), best->box);
+    }
     return true;
+}
+
+std::optional<CaseBox> PartsListCatalogue::letterSize(const QString& letter) const
+{
+    const auto found = m_letterSizes.constFind(letter.toUpper());
+    if (found == m_letterSizes.constEnd())
+        return std::nullopt;
+    return found.value();
 }
 
 bool PartsListCatalogue::candidates(double microfarads, const CapacityParts** found, QString* error)

@@ -74,6 +74,10 @@ public:
     const CheckResult& check(std::uint32_t part);
     const CheckData& data() const { return m_data; }
     const QHash<RatingKey, CaseBox>& boxes() const { return m_boxes; }
+    // The outline a bare case letter of a list stands for: the one most of the catalogue's chip
+    // series give the letter (the smallest among equals), so that "C" is the C chip most
+    // series make and not a larger series' C; nullopt for a letter no series uses.
+    std::optional<CaseBox> letterSize(const QString& letter) const;
 
 private:
     // The products with a capacitance in [low, high]; false with the engine's reason.
@@ -89,6 +93,7 @@ private:
     CatalogueDb& m_db;
     CheckData m_data;
     QHash<RatingKey, CaseBox> m_boxes;
+    QHash<QString, CaseBox> m_letterSizes;
     QHash<QByteArray, QString> m_texts;
     std::optional<std::pair<double, CapacityParts>> m_current;
     CheckConditions m_checkedUnder;

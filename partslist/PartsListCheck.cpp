@@ -76,6 +76,28 @@ std::optional<CaseBox> letterBox(const QHash<RatingKey, CaseBox>& boxes, const Q
     return smallest;
 }
 
+// A list's bare case letter as the size it names: the catalogue's chip series' size of the
+// letter, else the EIA letter's; matched to every series' cases by their outlines, as an EIA
+// size is. A leaded case's number stays a name.
+Footprint letterAsSize(const Footprint& footprint, const PartsListCatalogue& catalogue)
+{
+    const QString& letter = footprint.caseCode;
+    if (letter.size() != 1 || !letter.front().isLetter())
+        return footprint;
+    Footprint size;
+    if (const std::optional<CaseBox> box = catalogue.letterSize(letter)) {
+        size.length = box->length;
+        size.width = box->width;
+        size.height = box->height;
+    } else if (const std::optional<Footprint> eia = eiaLetterFootprint(letter.toUpper())) {
+        size = *eia;
+    } else {
+        return footprint;
+    }
+    size.letter = letter;
+    return size;
+}
+
 // Whether a run's parts fit the footprint: they share a series, a case and its outline.
 bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
               const QHash<RatingKey, CaseBox>& boxes, bool smaller)
@@ -93,7 +115,7 @@ bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
                (!limit->height || !box->height || *box->height <= *limit->height + 1e-9);
     }
     if (!box)
-        return false;
+        return !f.letter.isEmpty() && p.caseCode.compare(f.letter, Qt::CaseInsensitive) == 0;
     const CaseBox& b = *box;
     if (smaller) {
         return notLarger(b.length, f.length, b.lengthTolerance) &&
@@ -175,6 +197,8 @@ QStringList gradesFromLowest()
 
 QString positionVerdictKey(const PositionChoice& position)
 {
+    if (position.line.notFitted)
+        return QStringLiteral("not_fitted");
     if (!position.line.isReadable())
         return QStringLiteral("unreadable");
     return position.choice() ? QStringLiteral("pass") : QStringLiteral("fail");
@@ -184,6 +208,10 @@ BoardTotals boardTotals(const std::vector<PositionChoice>& positions)
 {
     BoardTotals t;
     for (const PositionChoice& p : positions) {
+        if (p.line.notFitted) {
+            ++t.notFitted;
+            continue;
+        }
         ++t.positions;
         if (!p.line.isReadable()) {
             ++t.unreadable;
@@ -211,7 +239,7 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
     PositionChoice position;
     position.line = line;
     position.conditions = options.conditions;
-    if (!line.isReadable())
+    if (line.notFitted || !line.isReadable())
         return position;
     QString message;
     const std::optional<CheckConditions> conditions =
@@ -235,8 +263,9 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
     int checked = 0;
     std::optional<std::pair<std::uint32_t, const PartRun*>> nearest; // part and its run
     std::vector<Ranked> passing;
+    const Footprint footprint = letterAsSize(line.footprint, catalogue);
     for (const PartRun& run : all->runs) {
-        if (!caseFits(run, all->parts[run.parts.front()].product, line.footprint, catalogue.boxes(),
+        if (!caseFits(run, all->parts[run.parts.front()].product, footprint, catalogue.boxes(),
                       options.smallerCases))
             continue;
         // The parts rated for the line's voltage, or all when it gives none.
@@ -351,7 +380,9 @@ QStringList positionRecord(const PositionChoice& position)
     const PartsListLine& line = position.line;
     QStringList fields{line.reference, QString::number(line.quantity), line.valueText};
     const Candidate* c = position.choice();
-    QString reason = line.isReadable() ? position.reason : line.reason;
+    QString reason = line.notFitted      ? QStringLiteral("不贴装（%1）").arg(line.notFittedBy)
+                     : line.isReadable() ? position.reason
+                                         : line.reason;
     if (c) {
         const CheckProduct& p = c->result.product;
         fields << formatReal(p.capacity) << (p.voltage ? formatReal(*p.voltage) : QString())
@@ -365,6 +396,8 @@ QStringList positionRecord(const PositionChoice& position)
         for (int i = 0; i < 9; ++i)
             fields << QString();
     }
+    if (const QString notes = line.notes(); !notes.isEmpty())
+        reason = reason.isEmpty() ? notes : reason + QStringLiteral("；") + notes;
     fields << positionVerdictKey(position) << reason;
     return fields;
 }
@@ -375,4 +408,28 @@ QString positionCsvLine(const PositionChoice& position)
     for (const int column : kPositionTextColumns)
         fields[column] = csvSafeText(fields[column]);
     return csvLine(fields);
+}
+
+QStringList cellPieces(const QString& text, int limit)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    while (text.size() - from > limit) {
+        qsizetype cut = from + limit;
+        // After the last separator that fits; a text without one is cut where it must be.
+        for (qsizetype i = cut - 1; i > from; --i) {
+            const QChar c = text[i];
+            if (c == u',' || c == u' ' || c == u';' || c == u'、' || c == u'/') {
+                cut = i + 1;
+                break;
+            }
+        }
+        // Never between the halves of a surrogate pair.
+        if (text[cut - 1].isHighSurrogate())
+            --cut;
+        pieces << text.mid(from, cut - from);
+        from = cut;
+    }
+    pieces << text.mid(from);
+    return pieces;
 }

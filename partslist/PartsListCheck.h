@@ -56,12 +56,14 @@ struct PositionChoice
     }
 };
 
-// What the command's verdict column says: pass, fail (no part passes) or unreadable.
+// What the command's verdict column says: pass, fail (no part passes), unreadable or not_fitted
+// (marked not to be placed).
 QString positionVerdictKey(const PositionChoice& position);
 
 struct BoardTotals
 {
-    int positions = 0;
+    int positions = 0; // those to be placed
+    int notFitted = 0; // marked not to be placed, in none of the sums
     int chosen = 0;
     int failed = 0;
     int unreadable = 0;
@@ -96,3 +98,7 @@ inline constexpr int kPositionTextColumns[] = {0, 2, 5, 6, 7, 13};
 inline constexpr int kPositionNumberColumns[] = {1, 3, 4, 8, 9, 10, 11};
 // One position as a line of the command's CSV, its texts made safe, without the line break.
 QString positionCsvLine(const PositionChoice& position);
+
+// A text in pieces of at most `limit` characters for a sheet's cells, each cut after a comma or
+// space where there is one, so that no reference is split; one piece when it fits.
+QStringList cellPieces(const QString& text, int limit);

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <csv.h>
 #include <memory>
 #include <zip.h>
@@ -18,18 +19,44 @@ namespace {
 // it whole would only hold the window up.
 constexpr qint64 kLargestFile = 64 * 1024 * 1024;
 
+// One line's bytes as UTF-8 where they are that, else as GBK.
+QString decodeLine(QByteArrayView line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(line);
+    return utf8.hasError() ? fromGbk(line.toByteArray()) : text;
+}
+
 QString decodeText(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
+    // The byte-order mark says the order; the decoder is told it rather than left to guess.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
-        return utf16.decode(bytes);
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE);
+        return utf16.decode(QByteArrayView(bytes).sliced(2));
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
-    // Chinese Excel saves "CSV" in the system's code page.
-    return utf8.hasError() ? fromGbk(bytes) : text;
+    if (!utf8.hasError())
+        return text;
+    // Chinese Excel saves "CSV" in the system's code page; a line typed into a UTF-8 list there
+    // is GBK among UTF-8 ones. Each line is read as what it is (a GBK byte is never a line
+    // break, so the lines split the same in both).
+    QString mixed;
+    mixed.reserve(bytes.size());
+    qsizetype from = 0;
+    while (from <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        mixed += decodeLine(QByteArrayView(bytes).sliced(from, end - from));
+        if (end < bytes.size())
+            mixed += u'\n';
+        from = end + 1;
+    }
+    return mixed;
 }
 
 char detectDelimiter(const QString& text)
@@ -80,21 +107,92 @@ void csvRowEnd(int, void* data)
 
 } // namespace
 
-CellRows readCsvCells(const QByteArray& bytes)
+namespace {
+
+// The line a quote opens on that is never closed, so that every line after it would be read
+// into one field; 0 when every quote closes. libcsv's strict reading says whether one stays
+// open; fed a line at a time, it says where.
+int unclosedQuoteLine(const QByteArray& utf8, unsigned char delimiter)
+{
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        return 0;
+    csv_set_delim(&parser, delimiter);
+    int rows = 0;
+    auto rowEnd = [](int, void* data) { ++*static_cast<int*>(data); };
+    int line = 0;
+    int openedAt = 0; // the first line with text since the last row ended
+    qsizetype from = 0;
+    bool strayQuote = false;
+    while (from < utf8.size() && !strayQuote) {
+        qsizetype end = utf8.indexOf('\n', from);
+        end = end < 0 ? utf8.size() : end + 1;
+        ++line;
+        const int before = rows;
+        const size_t length = size_t(end - from);
+        // A quote inside an unquoted field ("10"uF) is an error to the strict reading only.
+        strayQuote =
+            csv_parse(&parser, utf8.constData() + from, length, nullptr, rowEnd, &rows) != length;
+        if (rows > before)
+            openedAt = 0;
+        else if (openedAt == 0 &&
+                 !QByteArrayView(utf8).sliced(from, end - from).trimmed().isEmpty())
+            openedAt = line;
+        from = end;
+    }
+    const bool open = !strayQuote && csv_fini(&parser, nullptr, rowEnd, &rows) != 0 &&
+                      csv_error(&parser) == CSV_EPARSE;
+    csv_free(&parser);
+    return open ? std::max(openedAt, 1) : 0;
+}
+
+} // namespace
+
+bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* message)
 {
     const QString text = decodeText(bytes);
     const QByteArray utf8 = text.toUtf8();
+    const auto delimiter = static_cast<unsigned char>(detectDelimiter(text));
     csv_parser parser;
     csv_init(&parser, CSV_APPEND_NULL);
-    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(text)));
+    csv_set_delim(&parser, delimiter);
     CsvSink sink;
     csv_parse(&parser, utf8.constData(), size_t(utf8.size()), csvField, csvRowEnd, &sink);
     csv_fini(&parser, csvField, csvRowEnd, &sink);
     csv_free(&parser);
-    return std::move(sink.rows);
+    *rows = std::move(sink.rows);
+    if (const int line = unclosedQuoteLine(utf8, delimiter); line > 0) {
+        qCWarning(lcCheck) << "parts list: the quote opened on line" << line << "is never closed";
+        *message = QStringLiteral("第 %1 行的引号没有结束。").arg(line);
+        return false;
+    }
+    return true;
+}
+
+CellRows readCsvCells(const QByteArray& bytes)
+{
+    CellRows rows;
+    QString message;
+    readCsvRows(bytes, &rows, &message);
+    return rows;
 }
 
 namespace {
+
+// A file no program wrote as text: a known binary start, or NUL bytes all through its start.
+bool looksBinary(const QByteArray& bytes)
+{
+    static const char* const kBinaryStarts[] = {"\xD0\xCF\x11\xE0", "\x89PNG", "%PDF", "GIF8",
+                                                "\xFF\xD8\xFF",     "BM"};
+    for (const char* start : kBinaryStarts) {
+        if (bytes.startsWith(start))
+            return true;
+    }
+    constexpr qsizetype kLooked = 4096;
+    const QByteArrayView start = QByteArrayView(bytes).first(std::min(bytes.size(), kLooked));
+    // A damaged text has a NUL here and there; a binary file has them in every few bytes.
+    return start.count('\0') * 20 > start.size();
+}
 
 struct ZipCloser
 {
@@ -215,15 +313,34 @@ QString numberText(const QString& stored)
 
 bool readXlsxCells(const QString& path, CellRows* rows, QString* reason)
 {
-    int error = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.size() > kLargestFile) {
+        *reason = QStringLiteral("%1 bytes").arg(file.size());
+        return false;
+    }
+    return readXlsxBytes(file.readAll(), rows, reason);
+}
+
+bool readXlsxBytes(const QByteArray& workbook, CellRows* rows, QString* reason)
+{
+    // The archive is read where it lies in memory: the bytes outlive it.
+    zip_error_t why;
+    zip_error_init(&why);
+    zip_source_t* source =
+        zip_source_buffer_create(workbook.constData(), zip_uint64_t(workbook.size()), 0, &why);
+    ZipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &why) : nullptr);
     if (!archive) {
-        zip_error_t why;
-        zip_error_init_with_code(&why, error);
+        if (source)
+            zip_source_free(source);
         *reason = QString::fromUtf8(zip_error_strerror(&why));
         zip_error_fini(&why);
         return false;
     }
+    zip_error_fini(&why);
     QByteArray bytes;
     QStringList strings;
     if (readMember(archive.get(), "xl/sharedStrings.xml", &bytes))
@@ -302,7 +419,7 @@ bool readCellRows(const QString& path, CellRows* rows, QString* message)
     file.close();
     if (bytes.startsWith("PK\x03\x04")) {
         QString reason;
-        if (!readXlsxCells(path, rows, &reason)) {
+        if (!readXlsxBytes(bytes, rows, &reason)) {
             qCWarning(lcCheck) << "parts list: cannot read the workbook" << path << "-" << reason;
             *message = QStringLiteral("无法读取该 Excel 文件。");
             return false;
@@ -310,12 +427,23 @@ bool readCellRows(const QString& path, CellRows* rows, QString* message)
         return true;
     }
     // A binary file (an old .xls, a picture) holds NUL bytes no CSV has, in any encoding but
-    // UTF-16.
+    // UTF-16; a text with a stray one is a damaged list, said with its line.
     if (bytes.contains('\0') && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
-        qCWarning(lcCheck) << "parts list:" << path << "is neither CSV nor .xlsx";
-        *message = QStringLiteral("只能读取 CSV 或 .xlsx 格式的元件清单。");
+        if (looksBinary(bytes)) {
+            qCWarning(lcCheck) << "parts list:" << path << "is neither CSV nor .xlsx";
+            *message = QStringLiteral("只能读取 CSV 或 .xlsx 格式的元件清单。");
+            return false;
+        }
+        const qsizetype at = bytes.indexOf('\0');
+        const qsizetype line = QByteArrayView(bytes).first(at).count('\n') + 1;
+        qCWarning(lcCheck) << "parts list:" << path << "has a NUL byte at" << at << "on line"
+                           << line;
+        *message = QStringLiteral("第 %1 行含有空字节（NUL），文件可能已损坏。").arg(line);
         return false;
     }
-    *rows = readCsvCells(bytes);
+    if (!readCsvRows(bytes, rows, message)) {
+        qCWarning(lcCheck) << "parts list: cannot read" << path << "-" << *message;
+        return false;
+    }
     return true;
 }

@@ -12,6 +12,7 @@ void ReportListModel::setColumns(const QList<Column>& columns)
 
 void ReportListModel::deleteAllRows()
 {
+    m_rowColors.clear();
     if (!m_redraw) {
         m_table.clear();
         return;
@@ -112,6 +113,18 @@ int ReportListModel::findRow(int fromRow, int column, const QString& prefix) con
     return -1;
 }
 
+void ReportListModel::setRowColor(int row, const QColor& color)
+{
+    if (row < 0 || row >= rows())
+        return;
+    if (color.isValid())
+        m_rowColors.insert(row, color);
+    else if (m_rowColors.remove(row) == 0)
+        return;
+    if (m_redraw)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+}
+
 void ReportListModel::setRedraw(bool on)
 {
     if (on == m_redraw)
@@ -142,6 +155,11 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return m_table.display(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
+    if (role == Qt::ForegroundRole) {
+        const auto color = m_rowColors.constFind(index.row());
+        if (color != m_rowColors.constEnd())
+            return *color;
+    }
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include "CellTable.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
 #include <QStringList>
 
 #include <vector>
@@ -45,6 +47,10 @@ public:
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
 
+    // The colour of a row's texts (Qt::ForegroundRole); an invalid colour is the view's own.
+    // Kept until the rows are deleted.
+    void setRowColor(int row, const QColor& color);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -55,5 +61,6 @@ private:
 
     QList<Column> m_columns;
     CellTable m_table;
+    QHash<int, QColor> m_rowColors;
     bool m_redraw = true;
 };

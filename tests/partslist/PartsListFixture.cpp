@@ -49,3 +49,9 @@ const char kPartsListCsv[] = "\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"Wo
                              "\"C12\",\"10uF\",\"CP_EIA-6032-28_Kemet-C\",\"1\",\"\"\n"
                              "\"C13\",\"10uF\",\"7343-31\",\"3\",\"\"\n"
                              "\"C14\",\"uF\",\"B\",\"1\",\"\"\n";
+
+const char kMarkedListCsv[] = "\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"DNP\"\n"
+                              "\"C1,C2\",\"10uF\",\"\",\"2\",\"\"\n"
+                              "\"C3\",\"10uF\",\"B\",\"1\",\"DNP\"\n"
+                              "\"C4\",\"22uF\",\"B\",\"0\",\"\"\n"
+                              "\"C10,C11,C12\",\"10uF\",\"B\",\"2\",\"\"\n";

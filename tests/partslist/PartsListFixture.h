@@ -20,3 +20,8 @@ bool createPartsCatalogueWithMore(const QString& path, int count, const char* pr
 //   C11 4.7uF ×1 (not in the catalogue) C12 10uF 6032 ×1 (case C: product 3, no price)
 //   C13 10uF 7343-31 ×3 (case E, H is too tall)   C14 "uF" (unreadable)   R1 (set aside)
 extern const char kPartsListCsv[];
+
+// A list as it comes from a design office and its buyers, over the same catalogue:
+//   C1,C2 10uF ×2    C3 10uF B marked DNP    C4 22uF B with a quantity of 0
+//   C10,C11,C12 10uF B with a quantity of 2
+extern const char kMarkedListCsv[];

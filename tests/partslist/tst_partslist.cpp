@@ -29,6 +29,13 @@ private slots:
     void notAPartsList_data();
     void notAPartsList();
     void conditionColumns();
+    void notPlaced_data();
+    void notPlaced();
+    void titles_data();
+    void titles();
+    void describedLines();
+    void kinds_data();
+    void kinds();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -154,6 +161,22 @@ void TestPartsList::values_data()
     QTest::addRow("upper case with a case letter") << "10UF/16V/B" << true << 10.0 << 16.0 << "B";
     QTest::addRow("with a tolerance and a word")
         << "47uF 10% Tantalum" << true << 47.0 << 0.0 << "";
+    // As buyers and design programs write them.
+    QTest::addRow("tolerance against the unit") << "10uF±10% 25V" << true << 10.0 << 25.0 << "";
+    QTest::addRow("tolerance as +/-") << "10uF +/-10%" << true << 10.0 << 0.0 << "";
+    QTest::addRow("a space before the unit") << "6.8 uF 20V" << true << 6.8 << 20.0 << "";
+    QTest::addRow("a space before µF") << "10 µF" << true << 10.0 << 0.0 << "";
+    QTest::addRow("a space before V") << "100uF 16 V" << true << 100.0 << 16.0 << "";
+    QTest::addRow("a decimal comma") << "4,7µF" << true << 4.7 << 0.0 << "";
+    QTest::addRow("a decimal comma and a voltage") << "4,7uF/6V3" << true << 4.7 << 6.3 << "";
+    QTest::addRow("lower-case unit") << "22uf" << true << 22.0 << 0.0 << "";
+    QTest::addRow("description-like with an EIA size")
+        << "TANT 22UF 10V 20% 3528" << true << 22.0 << 10.0 << "3528";
+    QTest::addRow("an EIA size with its height")
+        << "47uF 10V 7343-31" << true << 47.0 << 10.0 << "7343-31";
+    QTest::addRow("a case as 壳") << "10uF/16V B壳" << true << 10.0 << 16.0 << "B壳";
+    QTest::addRow("a case as 型, first") << "C型 22uF 25V" << true << 22.0 << 25.0 << "C型";
+    QTest::addRow("a size no table has") << "10uF 9999" << false << 0.0 << 0.0 << "";
     QTest::addRow("no unit") << "10" << false << 0.0 << 0.0 << "";
     QTest::addRow("no number") << "uF" << false << 0.0 << 0.0 << "";
     QTest::addRow("beyond any number") << "1e400u" << false << 0.0 << 0.0 << "";
@@ -312,6 +335,22 @@ void TestPartsList::formats_data()
                         "C12;22uF;;7343;1\n"
                         "C20;uF;;B;1\n";
     QTest::addRow("GBK CSV with semicolons") << write("gbk.csv", toGbk(gbk));
+    // Excel's "Unicode text" and other programs' UTF-16, with the byte-order mark either way.
+    const QString kicad = QString::fromUtf8(kKicad);
+    QByteArray littleEndian("\xFF\xFE");
+    QByteArray bigEndian("\xFE\xFF");
+    for (const QChar c : kicad) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        littleEndian.append(low).append(high);
+        bigEndian.append(high).append(low);
+    }
+    QTest::addRow("UTF-16 LE with a BOM") << write("utf16le.csv", littleEndian);
+    QTest::addRow("UTF-16 BE with a BOM") << write("utf16be.csv", bigEndian);
+    // A line typed in where the system's code page is GBK, among UTF-8 ones (22µF stays 22 µF).
+    QByteArray mixed(kKicad);
+    mixed.replace("\"10k\"", "\"" + toGbk("10k 电阻") + "\"");
+    QTest::addRow("UTF-8 with a GBK line") << write("mixed.csv", mixed);
     QTest::addRow("xlsx") << m_xlsx;
     // The KiCad CSV above opened in LibreOffice Calc and saved as .xlsx
     // (soffice --headless --convert-to xlsx --infilter=CSV:44,34,76,1): its own styles, inline
@@ -358,7 +397,9 @@ void TestPartsList::unreadableLinesKeepTheirPlace()
     QCOMPARE(list.lines[0].reason, "");
     QCOMPARE(list.lines[1].reason, "无法识别封装");
     QCOMPARE(list.lines[2].reason, "无法识别数量");
-    QCOMPARE(list.lines[3].reason, "无法识别数量");
+    // A quantity of 0 is a part not placed (notPlaced), not an unreadable one.
+    QCOMPARE(list.lines[3].reason, "");
+    QVERIFY(list.lines[3].notFitted);
     QCOMPARE(list.lines[4].reason, "");
     QCOMPARE(list.lines[4].quantity, 3);
     QCOMPARE(list.lines[4].fileRow, 6);
@@ -379,6 +420,20 @@ void TestPartsList::notAPartsList_data()
     QTest::addRow("a broken zip") << write("broken.xlsx", "PK\x03\x04garbage")
                                   << "无法读取该 Excel 文件。";
     QTest::addRow("no such file") << m_dir.filePath("missing.csv") << "无法打开该文件。";
+    QTest::addRow("a NUL byte in a line")
+        << write("nul.csv", QByteArray("Ref,Value,Case\nC1,10uF,B\nC2,10\0uF,B\nC3,22uF,B\n", 45))
+        << "第 3 行含有空字节（NUL），文件可能已损坏。";
+    QTest::addRow("a quote that is never closed") << write("quote.csv", "Ref,Value,Case,Qty\n"
+                                                                        "C1,10uF,B,1\n"
+                                                                        "\"C2,C3,10uF,B,2\n"
+                                                                        "C4,22uF,B,1\n"
+                                                                        "C5,22uF,B,1\n")
+                                                  << "第 3 行的引号没有结束。";
+    QTest::addRow("a quote never closed after blank lines")
+        << write("quote2.csv", "Ref,Value,Case\r\n\r\n\r\nC1,\"10uF,B\r\nC2,22uF,B\r\n")
+        << "第 4 行的引号没有结束。";
+    QTest::addRow("titles without lines")
+        << write("titles.csv", "Reference,Value,Footprint,Qty\n\n,,,\n") << "清单中没有元件。";
 }
 
 void TestPartsList::notAPartsList()
@@ -413,6 +468,251 @@ void TestPartsList::conditionColumns()
     QCOMPARE(list.lines[1].rippleKilohertz, 100.0);
     QCOMPARE(list.lines[1].ambientCelsius, std::nullopt);
     QCOMPARE(list.lines[2].reason, "无法识别工作电压");
+}
+
+void TestPartsList::notPlaced_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each position as "reference" or, when it is not to be placed, "reference: by what".
+    QTest::addColumn<QStringList>("positions");
+
+    QTest::addRow("KiCad 7 grouped, DNP column")
+        << write("kicad7.csv",
+                 "\"Reference\",\"Value\",\"Datasheet\",\"Footprint\",\"Qty\",\"DNP\"\n"
+                 "\"C1,C2\",\"10uF\",\"~\",\"Capacitor_Tantalum_SMD:CP_EIA-3528-21_Kemet-B\",\"2\","
+                 "\"\"\n"
+                 "\"C3\",\"22uF\",\"~\",\"Capacitor_Tantalum_SMD:CP_EIA-7343-31_Kemet-D\",\"1\","
+                 "\"DNP\"\n")
+        << QStringList{"C1,C2", "C3: DNP：DNP"};
+    QTest::addRow("KiCad 8, DNP and Exclude from BOM")
+        << write("kicad8.csv",
+                 "\"Refs\",\"Value\",\"Footprint\",\"Qty\",\"${DNP}\",\"${EXCLUDE_FROM_BOM}\"\n"
+                 "\"C1\",\"10uF\",\"CP_EIA-3528-21_Kemet-B\",\"1\",\"\",\"\"\n"
+                 "\"C2\",\"10uF\",\"CP_EIA-3528-21_Kemet-B\",\"1\",\"DNP\",\"\"\n"
+                 "\"C4\",\"4.7uF\",\"CP_EIA-3216-18_Kemet-A\",\"1\",\"\",\"Excluded from BOM\"\n")
+        << QStringList{"C1", "C2: DNP：DNP", "C4: EXCLUDE_FROM_BOM：Excluded from BOM"};
+    QTest::addRow("Altium, Populate column")
+        << write("altium-populate.csv", "Comment,Designator,Footprint,Quantity,Populate\r\n"
+                                        "10uF,C1,CASE-B_3528,1,Yes\r\n"
+                                        "22uF,C2,CASE-D_7343,1,No\r\n")
+        << QStringList{"C1", "C2: Populate：No"};
+    QTest::addRow("marks in the value")
+        << write("value-marks.csv", "Ref,Value,Package\n"
+                                    "C1,10uF DNP,B\n"
+                                    "C2,DNP,B\n"
+                                    "C3,NC,B\n"
+                                    "C4,10uF,B\n"
+                                    "C5,10uF/不贴,B\n")
+        << QStringList{"C1: Value：10uF DNP", "C2: Value：DNP", "C3: Value：NC", "C4",
+                       "C5: Value：10uF/不贴"};
+    QTest::addRow("remarks and a quantity of 0")
+        << write("remarks.csv", "位号,容量,封装,数量,备注\n"
+                                "C1,10uF,B,1,\n"
+                                "C2,10uF,B,1,不贴\n"
+                                "C3,10uF,B,1,NC\n"
+                                "C4,10uF,B,0,\n"
+                                "C5,10uF,B,1,先贴 C1\n")
+        << QStringList{"C1", "C2: 备注：不贴", "C3: 备注：NC", "C4: 数量为 0", "C5"};
+    // Altium's "Comment" is its value; where a list has a "Value" as well, it is a remark.
+    QTest::addRow("Comment beside a Value")
+        << write("comment.csv", "Designator,Value,Comment,Footprint\n"
+                                "C1,10uF,DNP,3528\n"
+                                "C2,10uF,NC 见更改单,3528\n"
+                                "C3,10uF,tantalum,3528\n")
+        << QStringList{"C1: Comment：DNP", "C2: Comment：NC 见更改单", "C3"};
+}
+
+void TestPartsList::notPlaced()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, positions);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        read << (line.notFitted ? line.reference + ": " + line.notFittedBy : line.reference);
+        // A part not placed is never an unreadable one; the others read as they did.
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+    }
+    QCOMPARE(read, positions);
+}
+
+void TestPartsList::titles_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each line as "reference quantity µF V footprint", "reference not placed" or
+    // "reference: reason".
+    QTest::addColumn<QStringList>("positions");
+
+    // A buyer's sheet from Chinese Excel: the value as 规格, remarks that say 不贴 and NC.
+    QTest::addRow("buyer's GBK sheet")
+        << write("buyer.csv", toGbk("序号,名称,规格,封装,位号,数量,备注\r\n"
+                                    "1,贴片钽电容,10uF/16V,B壳,C1 C2,2,\r\n"
+                                    "2,贴片钽电容,22uF/10V,C壳,C3,1,不贴\r\n"
+                                    "3,贴片钽电容,4.7uF/25V,A,C4,1,NC\r\n"))
+        << QStringList{"C1 C2 2 10 16 B", "C3 not placed", "C4 not placed"};
+    QTest::addRow("Eagle export")
+        << write("eagle.csv",
+                 "\"Part\";\"Value\";\"Device\";\"Package\";\"Description\";\n"
+                 "\"C1\";\"10uF\";\"CPOL-EUB/3528-21R\";\"B/3528-21R\";\"POLARIZED CAPACITOR\";\n"
+                 "\"C2\";\"22uF\";\"CPOL-EUC/6032-28R\";\"C/6032-28R\";\"POLARIZED CAPACITOR\";\n"
+                 "\"R1\";\"10k\";\"R-EU_R0603\";\"R0603\";\"RESISTOR\";\n")
+        << QStringList{"C1 1 10 0 3528", "C2 1 22 0 6032"};
+    QTest::addRow("Qnty and Parts") << write("qnty.csv", "Parts,Value,Qnty,Case\n"
+                                                         "\"C1, C2\",10uF,2,B\n")
+                                    << QStringList{"C1, C2 2 10 0 B"};
+    QTest::addRow("规格型号 holds the order code, 参数 the value")
+        << write("two-values.csv", toGbk("位号,规格型号,参数,数量\n"
+                                         "C1,CA45-B-16V-10uF-K,10uF 16V B,1\n"
+                                         "C2,CA45-B-10V-22uF-K,22uF 10V B,1\n"))
+        << QStringList{"C1 1 10 16 B", "C2 1 22 10 B"};
+    QTest::addRow("Value holds the order code, Comment the capacitance")
+        << write("value-code.csv", "Designator,Comment,Value,Footprint\n"
+                                   "C1,10uF 16V,TAJB106K016RNJ,3528\n")
+        << QStringList{"C1 1 10 16 3528"};
+    QTest::addRow("型号规格") << write("xhgg.csv", "位号,型号规格,外壳\nC7,47uF/6V3,7343\n")
+                              << QStringList{"C7 1 47 6.3 7343"};
+    QTest::addRow("描述") << write("miaoshu.csv", "位号,描述,封装\nC7,100uF 10V,7343-31\n")
+                          << QStringList{"C7 1 100 10 7343"};
+}
+
+void TestPartsList::titles()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, positions);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        if (line.notFitted)
+            read << line.reference + " not placed";
+        else if (!line.isReadable())
+            read << line.reference + ": " + line.reason;
+        else
+            read << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(line.reference)
+                        .arg(line.quantity)
+                        .arg(line.microfarads.value_or(0))
+                        .arg(line.ratedVolts.value_or(0))
+                        .arg(line.footprint.caseCode + line.footprint.eiaCode);
+    }
+    QCOMPARE(read, positions);
+}
+
+// Without a voltage column the description's rating is the line's; a value that is no
+// capacitance takes the description's, and says so.
+void TestPartsList::describedLines()
+{
+    const CellRows rows = {
+        {"Designator", "Comment", "Description", "Footprint", "Quantity"},
+        {"C1", "10uF", "CAP TANT 10UF 16V 10% TAJB106K016RNJ", "CAPMP3528X210N", "1"},
+        {"C2", "TAJB106K016RNJ", "CAP TANT 10UF 16V", "CAPMP3528X210N", "1"},
+        {"C3", "10uF 25V", "CAP TANT 10UF 16V", "CAPMP3528X210N", "1"},
+        {"C4", "10uF", "CAP TANT 10UF 16V 3528", "", "1"},
+    };
+    PartsList list;
+    QString message;
+    QVERIFY(readPartsListRows(rows, &list, &message));
+    QCOMPARE(list.lines.size(), 4u);
+    for (const PartsListLine& line : list.lines) {
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+        QCOMPARE(line.microfarads, 10.0);
+        QCOMPARE(line.footprint.eiaCode, "3528");
+    }
+    QCOMPARE(list.lines[0].ratedVolts, 16.0);
+    QCOMPARE(list.lines[0].assumed, QStringList());
+    QCOMPARE(list.lines[1].ratedVolts, 16.0);
+    QCOMPARE(list.lines[1].assumed, QStringList{"容量取自Description"});
+    // The value's own rating before the description's.
+    QCOMPARE(list.lines[2].ratedVolts, 25.0);
+}
+
+void TestPartsList::kinds_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each position as "reference µF footprint", "reference not placed" or "reference: notes".
+    QTest::addColumn<QStringList>("positions");
+    QTest::addColumn<int>("otherParts");
+
+    // Altium's workbook: lines about the board above the titles, IPC footprint names, a
+    // ceramic 10 µF on a chip footprint that could hold a tantalum A case, Populate = No.
+    const QString altium = m_dir.filePath("altium.xlsx");
+    lxw_workbook* workbook = workbook_new(qPrintable(altium));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Bill of Materials");
+    const std::vector<std::vector<const char*>> cells = {
+        {"Bill of Materials For Project [Power.PrjPcb] (No PCB Document Selected)"},
+        {"Source Data From:", "Power.PrjPcb"},
+        {"Date:", "2024/3/5", "Time:", "10:21:07"},
+        {},
+        {"Comment", "Description", "Designator", "Footprint", "LibRef", "Quantity", "Populate"},
+        {"10uF", "CAP TANT 10UF 16V 10% 3528", "C1, C2", "CAPMP3528X210N", "CAP_TANT", "2", ""},
+        {"10uF", "CAP CER 10UF 25V X5R 1206", "C3", "CAPC3216X180N", "CAP", "1", ""},
+        {"100nF", "CAP CER 0.1UF 50V X7R 0603", "C4, C5", "CAPC1608X90N", "CAP", "2", ""},
+        {"22uF", "CAP TANT 22UF 10V 20% 1210", "C6", "1210", "CAP_TANT", "1", ""},
+        {"47uF", "CAP TANT 47UF 10V", "C7", "CAPMP7343X310N", "CAP_TANT", "1", "No"},
+        {"4.7uF", "CAP ALUM 4.7UF 50V", "C8", "CAPAE530X550N", "CAP_POL", "1", ""},
+        {"10k", "RES 10K 1% 0603", "R1", "RESC1608X55N", "RES", "1", ""},
+    };
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            if (*cells[r][c])
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cells[r][c], nullptr);
+        }
+    }
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    QTest::addRow("Altium workbook")
+        << altium << QStringList{"C1, C2 10 3528", "C6 22 3528", "C7 not placed"} << 4;
+    // A buyer's sheet: what each line is in 名称, imperial sizes in 封装.
+    QTest::addRow("buyer's sheet with imperial sizes")
+        << write("buyer-sizes.csv", toGbk("序号,名称,规格,封装,位号,数量,备注\r\n"
+                                          "1,贴片钽电容,10uF/16V,1206,C1,1,\r\n"
+                                          "2,贴片电容,10uF/25V,1206,C2,1,\r\n"
+                                          "3,钽电容,22uF 10V,2917,C3,1,\r\n"
+                                          "4,铝电解电容,100uF/25V,6.3x5.4,C4,1,\r\n"
+                                          "5,钽电容,47uF 16V,2312,C5,1,不贴\r\n"
+                                          "6,钽电容,47uF 16V,TANT_SPECIAL,C6,1,\r\n"
+                                          "7,钽电容,47uF 16V D壳,TANT_SPECIAL,C7,1,\r\n"))
+        << QStringList{"C1 10 3216", "C3 22 7343", "C5 not placed",
+                       "C6 47 : 封装“TANT_SPECIAL”未能识别，未按封装筛选",
+                       "C7 47 D: 封装“TANT_SPECIAL”未能识别，按“D壳”选型"}
+        << 2;
+    // The symbol says it where nothing else does.
+    QTest::addRow("KiCad symbol column")
+        << write("kicad-symbol.csv", "Reference,Value,Footprint,Symbol\n"
+                                     "C1,10uF,Capacitor_SMD:C_1206_3216Metric,Device:C_Polarized_"
+                                     "Tantalum\n"
+                                     "C2,10uF,Capacitor_SMD:C_1206_3216Metric,Device:C\n"
+                                     "C3,100uF,CP_Elec_6.3x5.8,Device:CP_Elec\n")
+        << QStringList{"C1 10 3216"} << 2;
+}
+
+void TestPartsList::kinds()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, positions);
+    QFETCH(int, otherParts);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ' ' + line.reason));
+        if (line.notFitted) {
+            read << line.reference + " not placed";
+            continue;
+        }
+        QString text = QStringLiteral("%1 %2 %3")
+                           .arg(line.reference)
+                           .arg(line.microfarads.value_or(0))
+                           .arg(line.footprint.caseCode + line.footprint.eiaCode);
+        if (!line.notes().isEmpty())
+            text += ": " + line.notes();
+        read << text;
+    }
+    QCOMPARE(read, positions);
+    QCOMPARE(list.otherParts, otherParts);
 }
 
 QTEST_GUILESS_MAIN(TestPartsList)

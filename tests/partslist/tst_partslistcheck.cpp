@@ -1,6 +1,8 @@
 #include "CatalogueDb.h"
+#include "CatalogueFixture.h"
 #include "CatalogueQueries.h"
 #include "PartsListCheck.h"
+#include "PartsListFile.h"
 #include "PartsListFixture.h"
 #include "SqliteStatement.h"
 
@@ -29,6 +31,12 @@ private slots:
     void candidatesReadThroughTheCapacityIndex();
     void commandGivesTheLibrarysChoices_data();
     void commandGivesTheLibrarysChoices();
+    void notPlacedPositions();
+    void quantities_data();
+    void quantities();
+    void caseLettersAreSizes_data();
+    void caseLettersAreSizes();
+    void longReferencesKeptWholeInTheWorkbook();
     void commandRefuses_data();
     void commandRefuses();
 
@@ -314,6 +322,218 @@ void TestPartsListCheck::commandGivesTheLibrarysChoices()
              qPrintable(run.errors));
 }
 
+// A position marked not to be placed keeps its place, gets no part and is in none of the sums;
+// the command prints it and says how many there are.
+void TestPartsListCheck::notPlacedPositions()
+{
+    const QString path = m_dir.filePath("marked.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kMarkedListCsv);
+    file.close();
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(m_catalogue, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    QCOMPARE(positions.size(), 4u);
+    QCOMPARE(positionVerdictKey(positions[0]), "pass");
+    for (const std::size_t i : {1u, 2u}) {
+        const PositionChoice& p = positions[i];
+        QCOMPARE(positionVerdictKey(p), "not_fitted");
+        QVERIFY(!p.choice());
+        QVERIFY(p.passing.empty());
+        const QStringList record = positionRecord(p);
+        for (int column = 3; column <= 11; ++column)
+            QVERIFY2(record[column].isEmpty(), qPrintable(record.join(',')));
+    }
+    QCOMPARE(positionRecord(positions[1]).at(13), "不贴装（DNP：DNP）");
+    QCOMPARE(positionRecord(positions[2]).at(13), "不贴装（数量为 0）");
+    const BoardTotals t = boardTotals(positions);
+    QCOMPARE(t.positions, 2);
+    QCOMPARE(t.notFitted, 2);
+    QCOMPARE(t.chosen, 2);
+    QCOMPARE(t.failed + t.unreadable, 0);
+    // C10,C11,C12 counts as the list's 2, and says that its references are 3.
+    QCOMPARE(positions[3].line.quantity, 2);
+    QCOMPARE(positionRecord(positions[3]).at(13), "数量与位号数不符：位号 3 个，数量 2");
+    QCOMPARE(t.fit, 2 * positions[0].choice()->result.fit + 2 * positions[3].choice()->result.fit);
+    QCOMPARE(t.boardPrice, 2 * positions[0].choice()->price.value_or(-1) +
+                               2 * positions[3].choice()->price.value_or(-1));
+
+    const CommandRun run =
+        runCommand({"--catalogue", m_catalogue, "--parts-list", path, "--voltage", "5",
+                    "--temperature", "25", "--prefer", "price"});
+    QCOMPARE(run.exitCode, 0);
+    QStringList expected{csvLine(positionRecordHeader())};
+    for (const PositionChoice& p : positions)
+        expected << positionCsvLine(p);
+    QCOMPARE(run.out, expected);
+    QVERIFY2(run.errors.contains("positions 2: 2 chosen, 0 without a passing part, 0 unreadable; "
+                                 "0 other parts set aside; 2 not to be placed, not counted"),
+             qPrintable(run.errors));
+}
+
+void TestPartsListCheck::quantities_data()
+{
+    QTest::addColumn<QString>("references");
+    QTest::addColumn<QString>("quantity"); // empty: the list has no quantity column
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<QString>("reason");
+
+    QTest::addRow("a range") << "C1-C4"
+                             << "" << 4 << "";
+    QTest::addRow("a range with a tilde") << "C5~C8"
+                                          << "" << 4 << "";
+    QTest::addRow("a range with an en dash") << "C1–C4"
+                                             << "" << 4 << "";
+    QTest::addRow("a range with spaces") << "C1 - C4"
+                                         << "" << 4 << "";
+    QTest::addRow("a range without the second letter") << "C1-4"
+                                                       << "" << 4 << "";
+    QTest::addRow("a range and one more") << "C1-C4, C9"
+                                          << "" << 5 << "";
+    QTest::addRow("joined by a slash") << "C1/C2"
+                                       << "" << 2 << "";
+    QTest::addRow("joined by 、") << "C1、C2、C3"
+                                  << "" << 3 << "";
+    QTest::addRow("a dash between other letters is one name") << "C1-R4"
+                                                              << "" << 1 << "";
+    QTest::addRow("a range downwards is one name") << "C4-C1"
+                                                   << "" << 1 << "";
+    QTest::addRow("a range that agrees") << "C1-C4"
+                                         << "4" << 4 << "";
+    QTest::addRow("pieces") << "C3,C7"
+                            << "2 pcs" << 2 << "";
+    QTest::addRow("fewer than the references") << "C10,C11,C12"
+                                               << "2" << 2 << "数量与位号数不符：位号 3 个，数量 2";
+    QTest::addRow("more than the references") << "C1"
+                                              << "3" << 3 << "数量与位号数不符：位号 1 个，数量 3";
+    QTest::addRow("a range against its quantity")
+        << "C1~C8"
+        << "6" << 6 << "数量与位号数不符：位号 8 个，数量 6";
+}
+
+void TestPartsListCheck::quantities()
+{
+    QFETCH(QString, references);
+    QFETCH(QString, quantity);
+    QFETCH(int, counted);
+    QFETCH(QString, reason);
+    const CellRows rows =
+        quantity.isEmpty()
+            ? CellRows{{"Designator", "Value", "Footprint"}, {references, "10uF", "B"}}
+            : CellRows{{"Designator", "Value", "Footprint", "Quantity"},
+                       {references, "10uF", "B", quantity}};
+    PartsList list;
+    QString message;
+    QVERIFY(readPartsListRows(rows, &list, &message));
+    QCOMPARE(list.lines.size(), 1u);
+    QCOMPARE(list.lines[0].quantity, counted);
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(m_catalogue, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    // The line's sums are of the list's quantity: the cheapest B part is product 2 at 1.00.
+    QCOMPARE(positionRecord(positions[0]).at(1), QString::number(counted));
+    QCOMPARE(positionRecord(positions[0]).at(11), QString::number(counted));
+    QCOMPARE(positionRecord(positions[0]).at(13), reason);
+}
+
+void TestPartsListCheck::caseLettersAreSizes_data()
+{
+    QTest::addColumn<QString>("footprint");
+    QTest::addColumn<QList<qint64>>("passing"); // every passing product, by id
+
+    // CAK45's C is 5.8 × 3.2 mm; CAK45L's C (product 7) a 12 × 9 mm can. CA99's C (product 8)
+    // has no outline in the catalogue: only its name can match.
+    QTest::addRow("C壳") << "C壳" << QList<qint64>{3, 8};
+    QTest::addRow("C型") << "C型" << QList<qint64>{3, 8};
+    QTest::addRow("C") << "C" << QList<qint64>{3, 8};
+    QTest::addRow("6032, the same size") << "6032" << QList<qint64>{3};
+    // No series here calls a case D: the EIA's D, 7343 at most 2.8 mm high, which is CAK45's
+    // E and not its 4.1 mm high H.
+    QTest::addRow("D, the EIA's letter") << "D壳" << QList<qint64>{4};
+    QTest::addRow("E, the catalogue's letter") << "E" << QList<qint64>{4};
+    // The letter's outline is the most a part may have: CAK45's E is as long and wide as H.
+    QTest::addRow("H, the catalogue's letter") << "H" << QList<qint64>{4, 6};
+}
+
+// A bare letter in a list names a size: the one the catalogue's chip series give it, matched to
+// every series' cases by outline, not whatever each series calls by that letter.
+void TestPartsListCheck::caseLettersAreSizes()
+{
+    QFETCH(QString, footprint);
+    QFETCH(QList<qint64>, passing);
+    const QString path = m_dir.filePath("letters.dat");
+    if (!QFile::exists(path)) {
+        QVERIFY(createPartsCatalogue(path));
+        QVERIFY(runSql(path,
+                       "INSERT INTO products VALUES (7, '片式', 'CAK45L', 10, 25, 'C', 0.5, "
+                       "'民品级', 0.30);"
+                       "INSERT INTO ratings VALUES ('CAK45L', 'C', 125, 0.01, 500, 0.9, 0.4);"
+                       "INSERT INTO sizes VALUES ('CAK45L', 'C', 'L', 12.0, 0.5),"
+                       "('CAK45L', 'C', 'W1', 9.0, 0.5), ('CAK45L', 'C', 'H', 8.0, 0.5);"
+                       "INSERT INTO products VALUES (8, '片式', 'CA99', 10, 25, 'C', 0.5, "
+                       "'民品级', 0.40);"
+                       "INSERT INTO ratings VALUES ('CA99', 'C', 125, 0.01, 110, 0.9, 0.4);"));
+    }
+    PartsList list;
+    QString message;
+    QVERIFY(
+        readPartsListRows({{"位号", "规格", "封装"}, {"C1", "10uF", footprint}}, &list, &message));
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(path, list, defaults(Preference::Price), &positions, &error),
+             qPrintable(error));
+    QList<qint64> passed;
+    for (const Candidate& c : positions[0].passing)
+        passed << c.result.product.productId;
+    std::sort(passed.begin(), passed.end());
+    QCOMPARE(passed, passing);
+}
+
+// A line of more references than a sheet's cell holds (32,767 characters) loses none of them:
+// the rest go on in cells after the last column.
+void TestPartsListCheck::longReferencesKeptWholeInTheWorkbook()
+{
+    QStringList references;
+    for (int i = 1; i <= 7000; ++i)
+        references << QStringLiteral("C%1").arg(i);
+    const QString all = references.join(u',');
+    QVERIFY(all.size() > 32767);
+    const QString path = m_dir.filePath("long.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Reference,Value,Footprint\n\"" + all.toUtf8() + "\",10uF,B\nC9999,22uF,B\n");
+    file.close();
+    const QString out = m_dir.filePath("long.xlsx");
+    const CommandRun run = runCommand({"--catalogue", m_catalogue, "--parts-list", path,
+                                       "--voltage", "5", "--temperature", "25", "--out", out});
+    QCOMPARE(run.exitCode, 0);
+    CellRows rows;
+    QString reason;
+    QVERIFY2(readXlsxCells(out, &rows, &reason), qPrintable(reason));
+    int titles = -1;
+    for (std::size_t i = 0; i < rows.size() && titles < 0; ++i) {
+        if (!rows[i].isEmpty() && rows[i][0] == "reference")
+            titles = int(i);
+    }
+    QVERIFY(titles >= 0);
+    const QStringList& header = rows[size_t(titles)];
+    QCOMPARE(header.mid(14), QStringList{"reference_continued"});
+    const QStringList& line = rows[size_t(titles) + 1];
+    QCOMPARE(line[1], "7000");
+    for (const QString& cell : line)
+        QVERIFY(cell.size() <= 32767);
+    QCOMPARE(line[0] + line.mid(14).join(QString()), all);
+    // Each cell ends at a reference's end.
+    QVERIFY(line[0].endsWith(u','));
+    QCOMPARE(rows[size_t(titles) + 2].value(0), "C9999");
+}
+
 void TestPartsListCheck::commandRefuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -335,6 +555,17 @@ void TestPartsListCheck::commandRefuses()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
     QVERIFY(run.out.isEmpty());
+
+    // A list of titles and no parts is no list to check.
+    const QString titles = m_dir.filePath("titles.csv");
+    QFile file(titles);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Reference,Value,Footprint,Qty\n");
+    file.close();
+    const CommandRun empty = runCommand({"--catalogue", m_catalogue, "--parts-list", titles});
+    QCOMPARE(empty.exitCode, 2);
+    QVERIFY2(empty.errors.contains("清单中没有元件"), qPrintable(empty.errors));
+    QVERIFY(empty.out.isEmpty());
 
     const CommandRun missing =
         runCommand({"--catalogue", m_catalogue, "--parts-list", m_dir.filePath("missing.csv")});

@@ -43,6 +43,8 @@ private slots:
     void remembersConditionsAndPreferences();
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
+    void markedLinesAsTheCommandGivesThem();
+    void longReferencesKeptWholeInTheExport();
 
 private:
     void typeDefaults(PartsListWindow& window, const QString& prefer);
@@ -326,6 +328,90 @@ void TestPartsListWindow::notAPartsListIsSaid()
     QCOMPARE(m_messages.size(), 1u);
     QCOMPARE(m_messages[0].text, "不是元件清单：找不到“容量”（Value）列。");
     QVERIFY(window.positions().empty());
+}
+
+// A list with lines not to be placed: the window gives the command's lines whole, those lines
+// greyed, and its sums say how many are not placed.
+void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
+{
+    const QString path = m_dir.filePath("marked.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kMarkedListCsv);
+    file.close();
+    QProcess process;
+    process.start(CHECK_EXECUTABLE, {"--catalogue", m_catalogue, "--parts-list", path, "--voltage",
+                                     "5", "--temperature", "25", "--prefer", "fit"});
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitCode(), 0);
+    const CellRows command = readCsvCells(process.readAllStandardOutput());
+
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    QVERIFY(window.openList(path));
+    auto* list = window.findChild<ReportListView*>("ListView1");
+    QCOMPARE(list->rowCount(), int(command.size()) - 1);
+    const QColor grey(0x90, 0x90, 0x90);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QStringList& line = command[size_t(row) + 1];
+        // Every column but the window's conditions (6), which the command does not print.
+        QStringList shown;
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (column != 6)
+                shown << list->cellText(row, column);
+        }
+        QStringList printed = line.mid(0, 12);
+        printed << line[13];
+        QCOMPARE(shown, printed);
+        const QVariant color =
+            list->model()->data(list->model()->index(row, 0), Qt::ForegroundRole);
+        if (line[12] == "not_fitted")
+            QCOMPARE(color.value<QColor>(), grey);
+        else if (line[13].startsWith("数量与位号数不符"))
+            QCOMPARE(color.value<QColor>(), QColor(0xC0, 0x60, 0x00));
+        else
+            QVERIFY(!color.isValid());
+    }
+    QCOMPARE(command[2][12], "not_fitted");
+    QCOMPARE(command[4][13], "数量与位号数不符：位号 3 个，数量 2");
+    auto* totals = window.findChild<QLabel*>("lab8");
+    QVERIFY2(
+        totals->text().contains("位置 2：已选 2，无合格产品 0，无法识别 0；其他元件 0 行未校核。"
+                                "不贴装 2 个位置，未计入。"),
+        qPrintable(totals->text()));
+}
+
+// The export keeps a line of more references than a cell holds whole, as the command does.
+void TestPartsListWindow::longReferencesKeptWholeInTheExport()
+{
+    QStringList references;
+    for (int i = 1; i <= 7000; ++i)
+        references << QStringLiteral("C%1").arg(i);
+    const QString all = references.join(u',');
+    const QString list = m_dir.filePath("long.csv");
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Reference,Value,Footprint\n\"" + all.toUtf8() + "\",10uF,B\n");
+    file.close();
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    QVERIFY(window.openList(list));
+    const QString path = m_dir.filePath("long-export");
+    setSaveDialogRunner([&](SaveDialogRequest& request) {
+        request.fileName = path;
+        return true;
+    });
+    window.ExportResults();
+    CellRows rows;
+    QString reason;
+    QVERIFY2(readXlsxCells(path + ".xlsx", &rows, &reason), qPrintable(reason));
+    const auto titles = std::find_if(rows.begin(), rows.end(), [](const QStringList& row) {
+        return !row.isEmpty() && row[0] == "位号";
+    });
+    QVERIFY(titles != rows.end());
+    QCOMPARE(titles->mid(14), QStringList{"位号（续）"});
+    const QStringList& line = *(titles + 1);
+    QCOMPARE(line[0] + line.mid(14).join(QString()), all);
 }
 
 QTEST_MAIN(TestPartsListWindow)

@@ -4,6 +4,7 @@
 #include "Numbers.h"
 #include "XlsxExport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,8 @@ QStringList totalLines(const BoardTotals& t, int otherParts, int boards)
                  .arg(t.failed)
                  .arg(t.unreadable)
                  .arg(otherParts);
+    if (t.notFitted > 0)
+        lines.back() += QStringLiteral("; %1 not to be placed, not counted").arg(t.notFitted);
     lines << QStringLiteral("board FIT %1, MTBF %2 h")
                  .arg(fitFigure(t.fit), std::isfinite(t.mtbfHours)
                                             ? QString::number(t.mtbfHours, 'g', 6)
@@ -68,6 +71,7 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
     for (const QString& line : totals)
         sheet.lead.push_back({XlsxCell{line, std::nullopt, {}}});
     sheet.titles = positionRecordHeader();
+    qsizetype continued = 0;
     for (const PositionChoice& p : positions) {
         const QStringList fields = positionRecord(p);
         XlsxRow row;
@@ -77,9 +81,19 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
             if (!fields[column].isEmpty())
                 row[column] = XlsxCell::value(parseReal(fields[column]));
         }
+        // References longer than a cell holds go on in further cells after the last column.
+        const QStringList pieces = cellPieces(fields[0], kXlsxMaxTextLength);
+        row[0].text = pieces[0];
+        for (qsizetype i = 1; i < pieces.size(); ++i)
+            row << XlsxCell{pieces[i], std::nullopt, {}};
+        continued = std::max(continued, pieces.size() - 1);
         sheet.rows.push_back(row);
     }
-    const QList<int> widths{90, 50, 110, 60, 50, 40, 80, 60, 60, 70, 60, 70, 70, 260};
+    for (qsizetype i = 0; i < continued; ++i)
+        sheet.titles << QStringLiteral("reference_continued");
+    QList<int> widths{90, 50, 110, 60, 50, 40, 80, 60, 60, 70, 60, 70, 70, 260};
+    while (widths.size() < sheet.titles.size())
+        widths << 90;
     QString why;
     if (saveXlsxSheet(sheet, path, widths, &why))
         return true;
