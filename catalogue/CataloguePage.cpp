@@ -12,6 +12,7 @@
 #include "EditRecordWindow.h"
 #include "LogCategories.h"
 #include "Numbers.h"
+#include "OutboxCourier.h"
 #include "PartsListWindow.h"
 #include "PictureBox.h"
 #include "Pictures.h"
@@ -168,6 +169,11 @@ CatalogueWatcher* CataloguePage::watchTeamChanges()
         return nullptr;
     connect(watcher, &CatalogueWatcher::changedByOthers, this, [this] {
         m_shell.statusLine()->setText(QStringLiteral("目录已由他人更新，点击搜索查看最新数据。"));
+    });
+    // Hearing the server again is the sign it is back: the orders that waited for it go out.
+    connect(watcher, &CatalogueWatcher::listeningChanged, this, [this](bool listening) {
+        if (listening)
+            OutboxCourier::deliverInBackground(m_db, this);
     });
     connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this] {
         m_shell.statusLine()->setText(QStringLiteral(

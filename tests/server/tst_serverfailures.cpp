@@ -1,12 +1,18 @@
 // A team's server that fails or falls silent, against a real PostgreSQL server: every failed
 // statement says so and why, the window never waits long on a server that does not answer,
-// and a failed start names its reason.
+// an order row the server refuses for good is set aside rather than blocking the others, and
+// a failed start names its reason.
 
 #include "CatalogueDb.h"
 #include "CatalogueFixture.h"
 #include "CataloguePage.h"
+#include "CatalogueWatcher.h"
 #include "HistoryPage.h"
 #include "MainWindow.h"
+#include "OrderFormFill.h"
+#include "OrderPage.h"
+#include "OrderRecords.h"
+#include "OrderServer.h"
 #include "PictureButton.h"
 #include "ProcessState.h"
 #include "RecordWindow.h"
@@ -23,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -106,6 +113,9 @@ private:
     int m_port = 0;
 };
 
+// A generous bound on how long a change takes to reach another copy on a loaded machine.
+const int kHearing = 10000;
+
 const QString kStartMessage =
     QStringLiteral("无法连接团队的产品目录服务器，请检查网络或联系管理员！");
 const QString kStartStatus = QStringLiteral(" 无法连接团队服务器，产品目录暂不可用。");
@@ -129,6 +139,10 @@ private slots:
     void failedStartNamesItsReason();
     void refusedSaveSaysWhy_data();
     void refusedSaveSaysWhy();
+    void lastingRefusalOfAnOrderRowBlocksNoOther_data();
+    void lastingRefusalOfAnOrderRowBlocksNoOther();
+    void outboxGoesOutWhenTheServerIsHeardAgain();
+    void orderTheHistoryRefusesSaysWhy();
 
 private:
     QString withPassword(const QString& role, const QString& password);
@@ -378,6 +392,102 @@ void TestServerFailures::refusedSaveSaysWhy()
     QCOMPARE(saved, QStringLiteral("数据更新失败!"));
     QCOMPARE(person.status(), status);
     QCOMPARE(m_server->value("select price from products where productId = 3"), "1.1");
+}
+
+void TestServerFailures::lastingRefusalOfAnOrderRowBlocksNoOther_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addRow("a model longer than the index holds") << "long model";
+    QTest::addRow("a role that may not record orders") << "reader";
+}
+
+// The row the server refuses for good is set aside with its reason, and the rows behind it go
+// in; a row that only waits for the server stays.
+void TestServerFailures::lastingRefusalOfAnOrderRowBlocksNoOther()
+{
+    QFETCH(QString, trouble);
+    ServerRole reader(*m_server, QStringLiteral("reader"),
+                      {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
+                      m_passFile);
+    const bool byReader = trouble == "reader";
+    CatalogueDb db;
+    QVERIFY(db.OpenServer(byReader ? reader.connectionString() : m_server->connectionString()));
+    db.BindRecordset();
+    QString model = QStringLiteral("CAK45 16V/10UF");
+    if (!byReader) {
+        // Random, so that no compression brings it within the index's bound.
+        QRandomGenerator random(17);
+        model.clear();
+        for (int i = 0; i < 3302; ++i)
+            model += QChar(char16_t(u'!' + random.bounded(90)));
+    }
+    const OrderRecord refused = OrderRecord::accepted("2026-12-17", "李工", model, "", "甲公司");
+    const OrderRecord next =
+        OrderRecord::accepted("2026-12-17", "王工", "CA45 6.3V/1UF", "", "乙公司");
+    OrderOutbox outbox(m_dir.filePath(QStringLiteral("refusals.json")));
+    QVERIFY(outbox.keep(refused));
+    QVERIFY(outbox.keep(next));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"insert into manage"));
+    if (byReader) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"insert into manage"));
+        QCOMPARE(outbox.deliver(db), 0);
+        QVERIFY(outbox.pending().isEmpty());
+        return;
+    }
+    QCOMPARE(outbox.deliver(db), 1);
+    QCOMPARE(m_server->value("select string_agg(name, ',') from manage"), "王工");
+    QVERIFY(outbox.pending().isEmpty());
+    QCOMPARE(outbox.deliver(db), 0);
+}
+
+// Rows that waited go out once the connection that listens for the team's changes is back,
+// without a new order, a start or the history page.
+void TestServerFailures::outboxGoesOutWhenTheServerIsHeardAgain()
+{
+    Person person(m_server->connectionString());
+    QVERIFY(person.opened);
+    CatalogueWatcher* watcher = person.page->watchTeamChanges();
+    QVERIFY(watcher);
+    QVERIFY(QTest::qWaitFor([watcher] { return watcher->isListening(); }, kHearing));
+    QVERIFY(OrderOutbox().keep(
+        OrderRecord::accepted("2026-12-17", "李工", "CAK45 16V/10UF", "", "甲公司")));
+    QCOMPARE(m_server->value("select count(*) from manage"), "0");
+    QCOMPARE(m_server->value(
+                 QStringLiteral("select pg_terminate_backend(%1)").arg(watcher->backendPid())),
+             "t");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->value("select count(*) from manage"), "1", kHearing);
+    QVERIFY(OrderOutbox().pending().isEmpty());
+}
+
+// A reader orders: the maker has the order, the team's history will not take it, and the page
+// says so with the reason instead of promising to write it later.
+void TestServerFailures::orderTheHistoryRefusesSaysWhy()
+{
+    ServerRole reader(*m_server, QStringLiteral("reader"),
+                      {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
+                      m_passFile);
+    Person person(reader.connectionString());
+    QVERIFY(person.opened);
+    OrderServerOptions options;
+    options.captcha = "ABC123";
+    OrderServer orders(options);
+    QVERIFY(orders.start());
+    Settings local;
+    local.OrderServerBase = QStringLiteral("http://127.0.0.1:%1").arg(orders.port());
+    useSettings(local);
+    const auto restore = qScopeGuard([] { useSettings(Settings()); });
+    OrderPage page(person.shell);
+    page.OpenOrderPage(); // the captcha's session
+    fillOrderForm(&page);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"insert into manage"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is set aside in the outbox"));
+    page.SubmitOrder();
+    QCOMPARE(orders.storedOrders(), 1);
+    QCOMPARE(page.findChild<QLabel*>("Label14")->text(),
+             QStringLiteral("感谢您的支持，此次在线下单提交成功，但此订单无法记入团队的历史订单："
+                            "当前账户没有此项权限。订单记录已另存于本机。"));
+    QVERIFY(OrderOutbox().pending().isEmpty());
+    QCOMPARE(m_server->value("select count(*) from manage"), "0");
 }
 
 QTEST_MAIN(TestServerFailures)
