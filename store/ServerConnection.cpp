@@ -260,15 +260,17 @@ ServerResult ServerConnection::run(const char* sql, const std::vector<QByteArray
         return {};
     const bool withinChange = PQtransactionStatus(m_connection) != PQTRANS_IDLE;
     ServerResult result = runOnce(sql, pointers, deadline, why);
-    if (result || m_failure != DbFailure::Unreachable)
-        return result;
     // The connection was lost under the statement: the server went away, or restarted.
-    if (rerun == Rerun::IfConnectionLost && !withinChange) {
+    if (!result && m_failure == DbFailure::Unreachable && rerun == Rerun::IfConnectionLost &&
+        !withinChange) {
         qCInfo(lcDb).noquote() << "the server connection was lost (" << *why
                                << "); connecting again for one more try";
         if (reconnectIfLost(deadline, why))
             result = runOnce(sql, pointers, deadline, why);
     }
+    // A statement refused meanwhile as the connection waited said so; this one's outcome counts.
+    if (result)
+        m_failure = DbFailure::None;
     return result;
 }
 

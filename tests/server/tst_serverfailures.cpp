@@ -253,11 +253,17 @@ void TestServerFailures::silentServerIsGivenUpInTime()
     proxy.silence(std::chrono::seconds(40));
     bool searching = false;
     bool heardWhileWaiting = false;
+    bool secondRan = true;
     QTimer::singleShot(500, [&] {
         heardWhileWaiting = searching;
         person.search("片式", "10");
+        // Past the catalogue's lock too, the waiting connection takes no second statement.
+        secondRan = person.db.OpenQuery("select 1");
     });
     QTest::ignoreMessage(QtWarningMsg, "searching refused: the catalogue is busy");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "\"select 1\" failed: another statement waits for the server on this "
+                         "connection");
     QElapsedTimer waited;
     waited.start();
     searching = true;
@@ -266,6 +272,7 @@ void TestServerFailures::silentServerIsGivenUpInTime()
     // A bound on a hang, not a timing: the program gives up within 7 s.
     QVERIFY2(waited.elapsed() < 25000, qPrintable(QString::number(waited.elapsed())));
     QVERIFY(heardWhileWaiting);
+    QVERIFY(!secondRan);
     QCOMPARE(person.status(),
              QStringLiteral(" 团队服务器没有响应，本次搜索未能完成，请稍候再试。"));
     QCOMPARE(person.page->resultList()->rowCount(), 0);
