@@ -5,6 +5,7 @@
 #include "CataloguePage.h"
 #include "CatalogueQueries.h"
 #include "CatalogueWatcher.h"
+#include "DbFailure.h"
 #include "DeratingPage.h"
 #include "HelpWindow.h"
 #include "HistoryPage.h"
@@ -329,9 +330,15 @@ bool MainWindow::openServerCatalogue()
         OutboxCourier::deliverInBackground(m_db, this); // orders kept while it was away
         return true;
     }
-    // The reference pages work without it, and each action on the catalogue tries again.
+    // The reference pages work without it, and each action on the catalogue tries again. The
+    // message is the same whatever went wrong; the status line adds what did, where the
+    // network is not the whole of it.
     m_db.BindRecordset();
-    ui->bq1->setText(QStringLiteral(" 无法连接团队服务器，产品目录暂不可用。"));
+    const DbFailure failure = m_db.lastFailure();
+    ui->bq1->setText(QStringLiteral(" 无法连接团队服务器，产品目录暂不可用。") +
+                     (failure == DbFailure::None || failure == DbFailure::Unreachable
+                          ? QString()
+                          : QStringLiteral("原因：%1。").arg(failureReason(failure))));
     ShowMessage(QStringLiteral("数据库连接错误"),
                 QStringLiteral("无法连接团队的产品目录服务器，请检查网络或联系管理员！"), ErrorIcon,
                 ConfirmOnly, 375);

@@ -7,10 +7,12 @@
 #include "CatalogueDb.h"
 #include "CatalogueQueries.h"
 #include "CatalogueWatcher.h"
+#include "DbFailure.h"
 #include "EditModes.h"
 #include "EditRecordWindow.h"
 #include "LogCategories.h"
 #include "Numbers.h"
+#include "OutboxCourier.h"
 #include "PartsListWindow.h"
 #include "PictureBox.h"
 #include "Pictures.h"
@@ -37,9 +39,6 @@
 #include <mutex>
 
 namespace {
-
-const QString kServerUnreachable =
-    QStringLiteral(" 无法连接团队服务器，本次搜索未能完成，请稍候再试。");
 
 // The result list's columns: title, width, and the products field each shows.
 const QList<ReportListModel::Column> kResultColumns = {
@@ -171,6 +170,11 @@ CatalogueWatcher* CataloguePage::watchTeamChanges()
     connect(watcher, &CatalogueWatcher::changedByOthers, this, [this] {
         m_shell.statusLine()->setText(QStringLiteral("目录已由他人更新，点击搜索查看最新数据。"));
     });
+    // Hearing the server again is the sign it is back: the orders that waited for it go out.
+    connect(watcher, &CatalogueWatcher::listeningChanged, this, [this](bool listening) {
+        if (listening)
+            OutboxCourier::deliverInBackground(m_db, this);
+    });
     connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this] {
         m_shell.statusLine()->setText(QStringLiteral(
             "与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。"));
@@ -242,12 +246,13 @@ bool CataloguePage::runSearch()
     if (!user)
         return false;
     const bool read = m_db.OpenQuery(*statement, params);
-    if (!read && m_db.lastFailureWasUnreachable()) {
-        // Not "0 found": the catalogue was not there to ask.
+    if (!read && m_db.lastFailure() != DbFailure::None) {
+        // Not "0 found": the server did not answer the search, and the user is told why.
         processState().LastSearchCount = 0;
         m_db.CloseQuery();
         ui->ListView1->deleteAllRows();
-        m_shell.statusLine()->setText(kServerUnreachable);
+        m_shell.statusLine()->setText(
+            failedActionText(m_db.lastFailure(), QStringLiteral("本次搜索未能完成")));
         return true;
     }
     // A filter that is no number fails the query; the user sees that nothing matched.

@@ -126,10 +126,13 @@ void EditRecordWindow::showProduct(const QStringList& fields)
 // read. One that changed is shown as it is now.
 bool EditRecordWindow::saveUnchangedProduct()
 {
-    if (!m_db.BeginChange())
+    if (!m_db.BeginChange()) {
+        m_saveFailure = m_db.lastFailure();
         return false;
+    }
     const std::optional<QStringList> read = readProduct(CatalogueQueries::kProductForUpdate);
     if (!read) {
+        m_saveFailure = m_db.lastFailure();
         m_db.RollbackChange();
         return false;
     }
@@ -158,6 +161,7 @@ bool EditRecordWindow::saveUnchangedProduct()
          DbParam::integerFromText(ui->labID->text())},
         CatalogueDb::Changes::AtLeastOneRow);
     if (!saved || !m_db.CommitChange()) {
+        m_saveFailure = m_db.lastFailure();
         m_db.RollbackChange();
         return false;
     }
@@ -171,6 +175,7 @@ void EditRecordWindow::SaveEditedRecord()
         ui->editbox8->setText(QStringLiteral("0"));
 
     bool saved = false;
+    m_saveFailure = DbFailure::None;
     const QString problem = recordNumbersProblem(ui->editbox3->text(), ui->editbox4->text(),
                                                  ui->editbox6->text(), ui->editbox8->text());
     if (!problem.isEmpty()) {
@@ -180,6 +185,8 @@ void EditRecordWindow::SaveEditedRecord()
         saved = saveUnchangedProduct();
     }
     ui->lab10->setText(saved ? kSaved : kNotSaved);
+    if (m_saveFailure != DbFailure::None)
+        say(failedActionText(m_saveFailure, QStringLiteral("数据未保存")));
 }
 
 bool EditRecordWindow::lastSaveSucceeded() const

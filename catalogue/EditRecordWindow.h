@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueQueries.h"
+#include "DbFailure.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -18,7 +19,8 @@ class EditRecordWindow;
 // (SelectedProduct). The id shown in labID is the key of every save, whatever
 // else the user changes. Enter in the price box saves and closes. The boxes show the product
 // as the catalogue holds it when the window opens, which may be newer than the list row; what
-// happened to a product someone else changed is said on the status line.
+// happened to a product someone else changed is said on the status line, as is why a save the
+// team's server did not take failed.
 class EditRecordWindow : public QDialog
 {
     Q_OBJECT
@@ -49,4 +51,6 @@ private:
     // The product as the boxes first showed it: a save that finds it changed since (another
     // person saved first) changes nothing, so no value the user never saw is written back.
     QStringList m_readProduct;
+    // Why the last save's statement failed, taken before its rollback: the status line says so.
+    DbFailure m_saveFailure = DbFailure::None;
 };

@@ -1,6 +1,7 @@
 #include "HistoryPage.h"
 
 #include "CatalogueDb.h"
+#include "DbFailure.h"
 #include "EditModes.h"
 #include "LogCategories.h"
 #include "OutboxCourier.h"
@@ -113,9 +114,17 @@ void HistoryPage::ShowOrderHistory()
         if (written > 0 && isVisible())
             ShowOrderHistory();
     });
-    // A table that cannot be read leaves the list as it was.
+    // A table that cannot be read leaves the list as it was; a team's server says why.
     if (m_db.OpenQuery(CatalogueQueries::kHistoryList))
         FillHistoryList();
+    else
+        reportFailure(QStringLiteral("历史订单未能读取"));
+}
+
+void HistoryPage::reportFailure(const QString& notDone)
+{
+    if (m_db.lastFailure() != DbFailure::None)
+        m_shell.statusLine()->setText(failedActionText(m_db.lastFailure(), notDone));
 }
 
 void HistoryPage::ordersChangedElsewhere()
@@ -164,9 +173,11 @@ void HistoryPage::SearchOrderHistory()
     std::unique_lock<CatalogueDb> user;
     if (!takeCatalogue(user, "search"))
         return;
-    // A query that fails leaves an empty list.
-    m_db.OpenQuery(*statement, {DbParam::text(ui->EditBox18->text())});
+    // A query that fails leaves an empty list; a team's server says why.
+    const bool read = m_db.OpenQuery(*statement, {DbParam::text(ui->EditBox18->text())});
     FillHistoryList();
+    if (!read)
+        reportFailure(QStringLiteral("本次搜索未能完成"));
 }
 
 void HistoryPage::ShowOrderRemarks()
@@ -177,7 +188,11 @@ void HistoryPage::ShowOrderRemarks()
     std::unique_lock<CatalogueDb> user;
     if (!takeCatalogue(user, "showing the remarks"))
         return;
-    m_db.OpenQuery(CatalogueQueries::kOrderRemarks, {DbParam::integerFromText(id)});
+    if (!m_db.OpenQuery(CatalogueQueries::kOrderRemarks, {DbParam::integerFromText(id)}) &&
+        m_db.lastFailure() != DbFailure::None) {
+        reportFailure(QStringLiteral("订单说明未能读取"));
+        return;
+    }
     QString remarks;
     m_db.ReadText("Remarks", remarks);
     m_shell.statusLine()->setText(QStringLiteral("订单说明：") + remarks);

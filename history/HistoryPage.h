@@ -41,6 +41,9 @@ private:
     // takes the catalogue; false (and the action logged as not done) when it
     // is still held.
     bool takeCatalogue(std::unique_lock<CatalogueDb>& user, const char* action);
+    // After a statement that failed: on a team's server the status line says why, and what was
+    // not done.
+    void reportFailure(const QString& notDone);
 
     std::unique_ptr<Ui::HistoryPage> ui;
     Shell& m_shell;

@@ -26,7 +26,15 @@ const OrderCheck kChecks[] = {
     {QStringLiteral("邮政编码位数不正确！"), 270, 0},
     {QStringLiteral("手机号码有误，至少11位数字！"), 0, 0},
     {QStringLiteral("验证码由右图的6位组成，请确定位数是否正确！"), 0, 160},
+    {QStringLiteral("‘产品型号’过长，请只填写型号，其余写入备注！"), 0, 0},
 };
+
+// The history keeps the model in a field a team's server indexes, and an index entry holds at
+// most about 2,700 bytes: a longer model would be accepted by the maker and then refused by
+// the history. Checked at the form, in UTF-8 as the server stores it, rather than indexing a
+// prefix on the server: real models are a few dozen characters, and every server, also one
+// set up before, then takes every order the form lets through.
+constexpr qsizetype kLongestModelBytes = 2000;
 
 // The texts the server's answer pages carry, in the order they are looked for.
 const std::vector<OrderReplyMarker>& replyMarkers()
@@ -72,14 +80,23 @@ QByteArray formValue(const QString& text)
 const OrderCheck* failedOrderCheck(const OrderForm& form)
 {
     const bool failures[] = {
-        form.model.isEmpty(),        form.contact.isEmpty(),
-        form.company.isEmpty(),      form.address.isEmpty(),
-        form.zipCode.isEmpty(),      form.telephone.isEmpty(),
-        form.fax.isEmpty(),          form.mobile.isEmpty(),
-        form.email.isEmpty(),        form.remarks == kInitialRemarks,
-        form.captcha.isEmpty(),      gbkLength(form.telephone) < 11,
-        gbkLength(form.fax) < 11,    gbkLength(form.zipCode) != 6,
-        gbkLength(form.mobile) < 11, gbkLength(form.captcha) < 6,
+        form.model.isEmpty(),
+        form.contact.isEmpty(),
+        form.company.isEmpty(),
+        form.address.isEmpty(),
+        form.zipCode.isEmpty(),
+        form.telephone.isEmpty(),
+        form.fax.isEmpty(),
+        form.mobile.isEmpty(),
+        form.email.isEmpty(),
+        form.remarks == kInitialRemarks,
+        form.captcha.isEmpty(),
+        gbkLength(form.telephone) < 11,
+        gbkLength(form.fax) < 11,
+        gbkLength(form.zipCode) != 6,
+        gbkLength(form.mobile) < 11,
+        gbkLength(form.captcha) < 6,
+        form.model.toUtf8().size() > kLongestModelBytes,
     };
     for (size_t i = 0; i < std::size(failures); ++i) {
         if (failures[i])

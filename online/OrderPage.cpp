@@ -15,6 +15,7 @@
 #include "ui_OrderPage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <mutex>
@@ -25,6 +26,12 @@ const QString kOrderNotRecorded =
     QStringLiteral("感谢您的支持，此次在线下单提交成功，但本地订单记录保存失败。");
 const QString kOrderKeptForServer =
     QStringLiteral("感谢您的支持，此次在线下单提交成功；订单记录暂存本机，服务器恢复后自动写入。");
+// The team's server refuses the history row for good (%1: why); the outbox keeps it aside.
+const QString kOrderRefusedByServer =
+    QStringLiteral("感谢您的支持，此次在线下单提交成功，但此订单无法记入团队的历史订单：%1。"
+                   "订单记录已另存于本机。");
+const QString kOutboxSetAside =
+    QStringLiteral(" 本机暂存订单的文件无法读取，已另存为 %1，新的订单照常保存。");
 // A certificate that does not pass fails again later: the settings or the server must change.
 const QString kServerNotTrusted = QStringLiteral(
     "无法验证订单服务器的证书，未能建立安全连接，请检查设置中的 CaFile 或联系管理员。");
@@ -190,7 +197,11 @@ void OrderPage::SubmitOrder()
             OrderRecord::accepted(orderDateText(QDate::currentDate()), order.contact, order.model,
                                   remarks, order.company);
         // The journal first: a crash or a quit before the history row is written loses nothing.
-        const bool journaled = OrderOutbox().keep(row, m_shell.catalogue().isServer());
+        OrderOutbox outbox;
+        const bool journaled = outbox.keep(row, m_shell.catalogue().isServer());
+        if (!outbox.setAsideFile().isEmpty()) // the outbox has logged why
+            m_shell.statusLine()->setText(
+                kOutboxSetAside.arg(QFileInfo(outbox.setAsideFile()).fileName()));
         m_unrecorded.push_back({row, journaled});
         recordAcceptedOrders();
     }
@@ -247,9 +258,19 @@ void OrderPage::recordAcceptedOrders()
         const UnrecordedOrder waiting = m_unrecorded.front();
         m_unrecorded.pop_front();
         const OrderRecord& row = waiting.row;
-        // Journaled: written from the outbox, which lets it go once it is in the history.
-        if (waiting.journaled ? outbox.deliverOrder(db, row.key) : recordOrder(db, row))
+        // Journaled: written from the outbox, which lets it go once it is in the history, or
+        // keeps it aside when the server refuses it for good.
+        QString refusal;
+        const OrderOutbox::Delivery delivery =
+            waiting.journaled      ? outbox.deliverOrder(db, row.key, &refusal)
+            : recordOrder(db, row) ? OrderOutbox::Delivery::Recorded
+                                   : OrderOutbox::Delivery::Waiting;
+        if (delivery == OrderOutbox::Delivery::Recorded)
             continue;
+        if (delivery == OrderOutbox::Delivery::SetAside) { // the outbox has logged why
+            ui->Label14->setText(kOrderRefusedByServer.arg(refusal));
+            continue;
+        }
         if (waiting.journaled && db.isServer()) {
             qCWarning(lcDb) << "the accepted order's history row waits in the outbox for the "
                                "server:"

@@ -104,9 +104,9 @@ public:
     // Whether the team's server keeps the keys of adds (its tables are from before, else): asked
     // once per server.
     bool serverKeepsAddKeys();
-    // Whether the last statement on a team's server failed because the server could not be
-    // reached: the user is told so, never shown an empty result.
-    bool lastFailureWasUnreachable() const { return m_engine->lastFailureWasUnreachable(); }
+    // Why the last statement on a team's server (or its open) failed: the user is told so,
+    // never shown an empty result. None after one that did not fail, and on the file.
+    DbFailure lastFailure() const { return m_engine->lastFailure(); }
     // The connection itself, for readers that step through their own statements (the
     // application check); only while holding the catalogue.
     const SqliteConnection& connection() const { return m_file.connection(); }

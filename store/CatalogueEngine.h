@@ -2,6 +2,7 @@
 
 #include "CatalogueQueries.h"
 #include "CellTable.h"
+#include "DbFailure.h"
 #include "DbParam.h"
 
 #include <QByteArray>
@@ -52,6 +53,7 @@ public:
     // A change of several statements, all or nothing: begun, committed or rolled back. Rolling
     // back with no change begun does nothing.
     virtual bool change(ChangeStep step, QString* why) = 0;
-    // The last call failed because the server could not be reached.
-    virtual bool lastFailureWasUnreachable() const { return false; }
+    // Why the last call failed, where the pages tell the user so (a team's server); None for
+    // a call that did not fail, or whose failure the pages show as finding nothing.
+    virtual DbFailure lastFailure() const { return DbFailure::None; }
 };

@@ -1,6 +1,7 @@
 #include "OrderRecords.h"
 
 #include "CatalogueDb.h"
+#include "DbFailure.h"
 #include "LogCategories.h"
 #include "RunDirectory.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,11 +59,19 @@ namespace {
 
 const QLatin1String kCatalogueField("catalogue");
 const QLatin1String kForFile("file");
+// A row the server refused for good: why (the user's words), and when.
+const QLatin1String kRefusedField("refused");
+const QLatin1String kRefusedOnField("refusedOn");
 
 // Orders written before the file catalogue kept a journal were all for a server.
 bool isForServer(const QJsonValue& entry)
 {
     return entry[kCatalogueField].toString() != kForFile;
+}
+
+bool isRefused(const QJsonValue& entry)
+{
+    return entry.toObject().contains(kRefusedField);
 }
 
 OrderRecord orderOf(const QJsonValue& entry)
@@ -76,7 +86,9 @@ OrderRecord orderOf(const QJsonValue& entry)
 class OutboxFile
 {
 public:
-    explicit OutboxFile(const QString& path) : m_path(path), m_lock(path + QStringLiteral(".lock"))
+    // setAside gets the new name of a file that was set aside as unreadable.
+    explicit OutboxFile(const QString& path, QString* setAside = nullptr)
+        : m_path(path), m_setAside(setAside), m_lock(path + QStringLiteral(".lock"))
     {
         // The user's data folder may not be there yet with a team's catalogue, which needs no
         // file of its own.
@@ -118,6 +130,8 @@ public:
         }
         qCWarning(lcDb).noquote() << "the order outbox" << m_path << "cannot be read:" << why
                                   << "- it is kept as" << aside << "and a new one begun";
+        if (m_setAside)
+            *m_setAside = aside;
         return QJsonArray();
     }
 
@@ -155,6 +169,7 @@ private:
     }
 
     QString m_path;
+    QString* m_setAside;
     QLockFile m_lock;
 };
 
@@ -163,12 +178,12 @@ private:
 QVector<OrderRecord> OrderOutbox::pending() const
 {
     QVector<OrderRecord> orders;
-    OutboxFile file(m_path);
+    OutboxFile file(m_path, &m_setAsideFile);
     if (!file.isLocked())
         return orders;
     for (const QJsonValue& entry : file.read().value_or(QJsonArray())) {
         OrderRecord order = orderOf(entry);
-        if (!order.key.isEmpty())
+        if (!order.key.isEmpty() && !isRefused(entry))
             orders.push_back(order);
     }
     return orders;
@@ -178,18 +193,19 @@ bool OrderOutbox::hasPendingFor(const CatalogueDb& db) const
 {
     if (!QFile::exists(m_path))
         return false;
-    OutboxFile file(m_path);
+    OutboxFile file(m_path, &m_setAsideFile);
     if (!file.isLocked())
         return false;
     const QJsonArray entries = file.read().value_or(QJsonArray());
     return std::any_of(entries.begin(), entries.end(), [&](const QJsonValue& entry) {
-        return isForServer(entry) == db.isServer() && !orderOf(entry).key.isEmpty();
+        return isForServer(entry) == db.isServer() && !orderOf(entry).key.isEmpty() &&
+               !isRefused(entry);
     });
 }
 
 bool OrderOutbox::keep(const OrderRecord& order, bool forServer)
 {
-    OutboxFile file(m_path);
+    OutboxFile file(m_path, &m_setAsideFile);
     if (!file.isLocked())
         return false;
     std::optional<QJsonArray> entries = file.read();
@@ -211,28 +227,30 @@ bool OrderOutbox::keep(const OrderRecord& order, bool forServer)
 
 int OrderOutbox::deliver(CatalogueDb& db)
 {
-    return deliverWhere(db, QString(), nullptr);
+    return deliverWhere(db, QString(), nullptr, nullptr);
 }
 
-bool OrderOutbox::deliverOrder(CatalogueDb& db, const QString& key)
+OrderOutbox::Delivery OrderOutbox::deliverOrder(CatalogueDb& db, const QString& key,
+                                                QString* reason)
 {
-    bool done = false;
-    deliverWhere(db, key, &done);
-    return done;
+    Delivery delivery = Delivery::Waiting;
+    deliverWhere(db, key, &delivery, reason);
+    return delivery;
 }
 
-int OrderOutbox::deliverWhere(CatalogueDb& db, const QString& onlyKey, bool* keyDone)
+int OrderOutbox::deliverWhere(CatalogueDb& db, const QString& onlyKey, Delivery* keyDelivery,
+                              QString* reason)
 {
     auto waiting = [&](const QJsonValue& entry) {
         const OrderRecord order = orderOf(entry);
-        return !order.key.isEmpty() && isForServer(entry) == db.isServer() &&
+        return !order.key.isEmpty() && isForServer(entry) == db.isServer() && !isRefused(entry) &&
                (onlyKey.isEmpty() || order.key == onlyKey);
     };
     // A server's rows are written without the lock, so a slow network never holds up another
     // copy keeping an order: a row written twice is written once by its key. A file has no
     // keys: its rows are written under the lock, and each only by the copy that removes it.
     const bool holdLock = !db.isServer();
-    std::optional<OutboxFile> file(std::in_place, m_path);
+    std::optional<OutboxFile> file(std::in_place, m_path, &m_setAsideFile);
     if (!file->isLocked())
         return 0;
     std::optional<QJsonArray> entries = file->read();
@@ -243,24 +261,36 @@ int OrderOutbox::deliverWhere(CatalogueDb& db, const QString& onlyKey, bool* key
         if (waiting(entry))
             orders.push_back(orderOf(entry));
     }
-    if (keyDone)
-        *keyDone = orders.isEmpty(); // someone else wrote it already
+    if (keyDelivery && orders.isEmpty())
+        *keyDelivery = Delivery::Recorded; // someone else wrote it already
     if (orders.isEmpty())
         return 0;
     if (!holdLock)
         file.reset();
 
     QSet<QString> written;
+    QHash<QString, QString> refused; // by key, why
     for (const OrderRecord& order : orders) {
-        if (!recordOrder(db, order))
-            break; // the layer has logged why
-        written.insert(order.key);
+        if (recordOrder(db, order)) {
+            written.insert(order.key);
+            continue;
+        }
+        // The layer has logged the server's words. One the server refuses for good would block
+        // every row behind it; one that failed for a while waits with them for the next try.
+        const DbFailure failure = db.lastFailure();
+        if (!isLastingFailure(failure))
+            break;
+        qCWarning(lcDb).noquote().nospace()
+            << "the order " << order.key << " (" << order.date << ", " << order.unit
+            << ") is set aside in the outbox: the server refuses its history row for good; the "
+               "next row goes on";
+        refused.insert(order.key, failureReason(failure));
     }
-    if (written.isEmpty())
+    if (written.isEmpty() && refused.isEmpty())
         return 0;
 
     if (!holdLock) {
-        file.emplace(m_path);
+        file.emplace(m_path, &m_setAsideFile);
         entries = file->isLocked() ? file->read() : std::nullopt;
         if (!entries) {
             qCWarning(lcDb) << written.size()
@@ -270,14 +300,29 @@ int OrderOutbox::deliverWhere(CatalogueDb& db, const QString& onlyKey, bool* key
         }
     }
     QJsonArray left;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
     for (const QJsonValue& entry : *entries) {
-        if (!written.contains(orderOf(entry).key))
+        const QString key = orderOf(entry).key;
+        if (written.contains(key))
+            continue;
+        if (refused.contains(key) && !isRefused(entry)) {
+            QJsonObject setAside = entry.toObject();
+            setAside[kRefusedField] = refused.value(key);
+            setAside[kRefusedOnField] = today;
+            left.append(setAside);
+        } else {
             left.append(entry);
+        }
     }
     file->write(left);
-    if (keyDone)
-        *keyDone = written.contains(onlyKey);
-    if (onlyKey.isEmpty())
+    if (keyDelivery && written.contains(onlyKey))
+        *keyDelivery = Delivery::Recorded;
+    if (keyDelivery && refused.contains(onlyKey)) {
+        *keyDelivery = Delivery::SetAside;
+        if (reason)
+            *reason = refused.value(onlyKey);
+    }
+    if (onlyKey.isEmpty() && !written.isEmpty())
         qCInfo(lcDb) << written.size() << "orders from the outbox are in the history now";
     return int(written.size());
 }

@@ -29,7 +29,9 @@ bool recordOrder(CatalogueDb& db, const OrderRecord& order);
 // The journal of accepted orders: each is kept here before its history row is written, and
 // leaves only once the row is in the history, so an order the maker accepted is never only in
 // memory. Rows for a team's server wait here while it is away (their keys make a second write
-// harmless); a file of the user's, shared by every copy of the program under a lock.
+// harmless); a row the server refuses for good (a right, a value it cannot hold) is set aside
+// in the file with its reason, never tried again, and blocks no other. A file of the user's,
+// shared by every copy of the program under a lock.
 class OrderOutbox
 {
 public:
@@ -43,13 +45,26 @@ public:
     // False when the file cannot be written; the order then lives only in the log.
     bool keep(const OrderRecord& order, bool forServer = true);
     // Writes the waiting rows for db's kind of catalogue in order (the caller holds db), and
-    // stops at the first that fails: the connection is likely gone. The number written.
+    // stops at the first that fails for a while (the connection is likely gone); one the
+    // server refuses for good is set aside and the next written. The number written.
     int deliver(CatalogueDb& db);
-    // Writes the one order's row, if it still waits; true when it is in the history now.
-    bool deliverOrder(CatalogueDb& db, const QString& key);
+    enum class Delivery
+    {
+        Recorded, // in the history now, or written by another copy already
+        Waiting,  // waits for the catalogue in the outbox
+        SetAside, // refused for good: *reason says why, for the user
+    };
+    // Writes the one order's row, if it still waits.
+    Delivery deliverOrder(CatalogueDb& db, const QString& key, QString* reason = nullptr);
+    // Whether the last read found the file unreadable and set it aside: its new name, else
+    // empty.
+    QString setAsideFile() const { return m_setAsideFile; }
 
 private:
-    int deliverWhere(CatalogueDb& db, const QString& onlyKey, bool* keyDone);
+    int deliverWhere(CatalogueDb& db, const QString& onlyKey, Delivery* keyDelivery,
+                     QString* reason);
+
+    mutable QString m_setAsideFile;
 
     QString m_path;
 };

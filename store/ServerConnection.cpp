@@ -3,7 +3,17 @@
 #include "LogCategories.h"
 #include "ServerSchema.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <limits>
+#include <poll.h>
+#include <thread>
 
 void ServerResultDeleter::operator()(pg_result* result) const
 {
@@ -29,6 +39,43 @@ void logNotice(void*, const PGresult* notice)
         qCWarning(lcDb).noquote() << message;
     else
         qCInfo(lcDb).noquote() << message;
+}
+
+// How often the window paints while the GUI thread waits for the server.
+constexpr qint64 kPaintMilliseconds = 20;
+
+QDeadlineTimer earlier(const QDeadlineTimer& one, const QDeadlineTimer& other)
+{
+    return other.deadlineNSecs() < one.deadlineNSecs() ? other : one;
+}
+
+// Whether the connection may only be made over TLS (sslmode require, verify-ca, verify-full).
+bool requiresTls(PGconn* connection)
+{
+    PQconninfoOption* options = PQconninfo(connection);
+    bool required = false;
+    for (const PQconninfoOption* option = options; option && option->keyword; ++option) {
+        if (qstrcmp(option->keyword, "sslmode") == 0 && option->val)
+            required = option->val[0] == 'r' || option->val[0] == 'v';
+    }
+    PQconninfoFree(options);
+    return required;
+}
+
+// The kind of a failed connection. The server's refusal gives its SQLSTATE in the verbose
+// message ("FATAL:  28P01: …"); otherwise the step it failed at tells: the TLS handshake that
+// the string requires, or a password that was asked for and not found.
+DbFailure connectFailure(PGconn* connection, ConnStatusType stage, const QString& message)
+{
+    static const QRegularExpression kSqlState(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    const QRegularExpressionMatch refusal = kSqlState.match(message);
+    if (refusal.hasMatch())
+        return failureOfSqlState(refusal.captured(1).toLatin1());
+    if (stage == CONNECTION_SSL_STARTUP && requiresTls(connection))
+        return DbFailure::Secure;
+    if (PQconnectionNeedsPassword(connection))
+        return DbFailure::Password;
+    return DbFailure::Unreachable;
 }
 
 // A socket's folder says less than "local".
@@ -93,9 +140,24 @@ int ServerConnection::connectSeconds(const QString& connectionString)
 bool ServerConnection::open(const QString& connectionString, QString* why)
 {
     close();
-    m_connectionString = connectionString;
-    const QByteArray given = connectionString.toUtf8();
-    const QByteArray connectTimeout = QByteArray::number(connectSeconds(connectionString));
+    m_connectionString = connectionString; // kept on failure: the next statement tries again
+    m_failure = DbFailure::None;
+    if (m_waiting) {
+        *why = QStringLiteral("another statement waits for the server on this connection");
+        m_failure = DbFailure::Busy;
+        return false;
+    }
+    m_waiting = true;
+    const auto waited = qScopeGuard([this] { m_waiting = false; });
+    return connect(QDeadlineTimer(QDeadlineTimer::Forever), why);
+}
+
+bool ServerConnection::connect(const QDeadlineTimer& deadline, QString* why)
+{
+    close();
+    const QByteArray given = m_connectionString.toUtf8();
+    const int connectMilliseconds = connectSeconds(m_connectionString) * 1000;
+    const QByteArray connectTimeout = QByteArray::number(connectSeconds(m_connectionString));
     const QByteArray options = "-c statement_timeout=" + QByteArray::number(StatementMilliseconds);
     // Ours first: the user's string, expanded in place of dbname, overrides them; the connect
     // time-out, bounded, and the encoding come after it, since every text the program sends
@@ -109,24 +171,49 @@ bool ServerConnection::open(const QString& connectionString, QString* why)
     const char* values[] = {
         options.constData(),        "corvatin", "5",    "2", "2", "5000", given.constData(),
         connectTimeout.constData(), "UTF8",     nullptr};
-    m_connection = PQconnectdbParams(keywords, values, 1);
-    if (m_connection)
-        PQsetNoticeReceiver(m_connection, logNotice, nullptr);
-    if (PQstatus(m_connection) != CONNECTION_OK || !applySessionSettings(why)) {
-        if (PQstatus(m_connection) != CONNECTION_OK)
-            *why = connectionError(m_connection);
+    m_connection = PQconnectStartParams(keywords, values, 1);
+    if (!m_connection || PQstatus(m_connection) == CONNECTION_BAD) {
+        *why = connectionError(m_connection);
+        m_failure = DbFailure::Unreachable;
         close();
-        m_connectionString = connectionString; // the next statement tries again
+        return false;
+    }
+    PQsetNoticeReceiver(m_connection, logNotice, nullptr);
+    // A refusal's SQLSTATE then comes in its message, the only place libpq gives it while
+    // connecting.
+    PQsetErrorVerbosity(m_connection, PQERRORS_VERBOSE);
+    // libpq's own connect_timeout is for each host in turn; this one is for all of them.
+    const QDeadlineTimer connecting = earlier(QDeadlineTimer(connectMilliseconds), deadline);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    ConnStatusType stage = PQstatus(m_connection);
+    while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        if (!waitForSocket(polling == PGRES_POLLING_WRITING, connecting)) {
+            abandon(why, "the connection", connectMilliseconds);
+            return false;
+        }
+        stage = PQstatus(m_connection);
+        polling = PQconnectPoll(m_connection);
+    }
+    if (polling == PGRES_POLLING_FAILED) {
+        *why = connectionError(m_connection);
+        m_failure = connectFailure(m_connection, stage, *why);
+        close();
+        return false;
+    }
+    PQsetErrorVerbosity(m_connection, PQERRORS_DEFAULT);
+    if (!applySessionSettings(earlier(QDeadlineTimer(AnswerMilliseconds), deadline), why)) {
+        close();
         return false;
     }
     return true;
 }
 
-bool ServerConnection::applySessionSettings(QString* why)
+bool ServerConnection::applySessionSettings(const QDeadlineTimer& deadline, QString* why)
 {
     const QByteArray timeout = QByteArray::number(StatementMilliseconds);
     return runOnce("select set_config('statement_timeout', $1, false), set_config($2, $3, false)",
-                   {timeout.constData(), kCopyTagSetting, m_copyTag.constData()}, why) != nullptr;
+                   {timeout.constData(), kCopyTagSetting, m_copyTag.constData()}, deadline,
+                   why) != nullptr;
 }
 
 void ServerConnection::close()
@@ -136,21 +223,16 @@ void ServerConnection::close()
     m_connection = nullptr;
 }
 
-bool ServerConnection::reconnectIfLost(QString* why)
+bool ServerConnection::reconnectIfLost(const QDeadlineTimer& deadline, QString* why)
 {
     if (m_connection && PQstatus(m_connection) == CONNECTION_OK)
         return true;
     if (m_connectionString.isNull()) {
         *why = QStringLiteral("no server catalogue is open");
+        m_failure = DbFailure::Unreachable;
         return false;
     }
-    if (!m_connection)
-        return open(m_connectionString, why);
-    PQreset(m_connection);
-    if (PQstatus(m_connection) == CONNECTION_OK)
-        return applySessionSettings(why);
-    *why = connectionError(m_connection);
-    return false;
+    return connect(deadline, why);
 }
 
 ServerResult ServerConnection::run(const char* sql, const std::vector<QByteArray>& values,
@@ -159,43 +241,132 @@ ServerResult ServerConnection::run(const char* sql, const std::vector<QByteArray
     std::vector<const char*> pointers(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         pointers[i] = isNull[i] ? nullptr : values[i].constData();
-    m_unreachable = false;
-    if (!reconnectIfLost(why)) {
-        m_unreachable = true;
+    m_failure = DbFailure::None;
+    // Reached while this connection waits for the server: from the window's events, which run
+    // meanwhile. The connection is not free; whoever asked is told it is busy.
+    if (m_waiting) {
+        *why = QStringLiteral("another statement waits for the server on this connection");
+        m_failure = DbFailure::Busy;
         return {};
     }
+    m_waiting = true;
+    const auto waited = qScopeGuard([this] { m_waiting = false; });
+    // One bound for the whole statement: connecting where needed, the answer, and the one more
+    // try on a new connection.
+    const bool connected = isConnected();
+    const QDeadlineTimer deadline(AnswerMilliseconds +
+                                  (connected ? 0 : connectSeconds(m_connectionString) * 1000));
+    if (!reconnectIfLost(deadline, why))
+        return {};
     const bool withinChange = PQtransactionStatus(m_connection) != PQTRANS_IDLE;
-    ServerResult result = runOnce(sql, pointers, why);
-    if (result || PQstatus(m_connection) == CONNECTION_OK)
-        return result;
+    ServerResult result = runOnce(sql, pointers, deadline, why);
     // The connection was lost under the statement: the server went away, or restarted.
-    if (rerun == Rerun::IfConnectionLost && !withinChange) {
+    if (!result && m_failure == DbFailure::Unreachable && rerun == Rerun::IfConnectionLost &&
+        !withinChange) {
         qCInfo(lcDb).noquote() << "the server connection was lost (" << *why
                                << "); connecting again for one more try";
-        if (reconnectIfLost(why)) {
-            result = runOnce(sql, pointers, why);
-            if (result || PQstatus(m_connection) == CONNECTION_OK)
-                return result;
-        }
+        if (reconnectIfLost(deadline, why))
+            result = runOnce(sql, pointers, deadline, why);
     }
-    m_unreachable = true;
-    return {};
+    // A statement refused meanwhile as the connection waited said so; this one's outcome counts.
+    if (result)
+        m_failure = DbFailure::None;
+    return result;
+}
+
+bool ServerConnection::waitForSocket(bool forWriting, const QDeadlineTimer& deadline)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool paint = application && QThread::currentThread() == application->thread();
+    for (;;) {
+        const int socket = PQsocket(m_connection);
+        if (socket < 0)
+            return true; // libpq finds out what is wrong
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        const qint64 longest = paint ? kPaintMilliseconds : std::numeric_limits<int>::max();
+        const int slice = int(left < 0 ? longest : std::min(left, longest));
+        pollfd ready{socket, short(forWriting ? POLLOUT : POLLIN), 0};
+        const int polled = poll(&ready, 1, slice);
+        if (polled > 0 || (polled < 0 && errno != EINTR))
+            return true;
+        if (paint)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void ServerConnection::abandon(QString* why, const char* waitedFor, int milliseconds)
+{
+    *why = QStringLiteral("the server did not answer %1 within %2 s; the connection is dropped")
+               .arg(QLatin1String(waitedFor))
+               .arg(milliseconds / 1000.0);
+    m_failure = DbFailure::NoAnswer;
+    // PQcancel waits for the server to take the request, which a silent one may never do: it
+    // is sent from a thread of its own, which ends when it is done.
+    if (PGcancel* cancel =
+            PQstatus(m_connection) == CONNECTION_OK ? PQgetCancel(m_connection) : nullptr) {
+        std::thread([cancel] {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }).detach();
+    }
+    close();
 }
 
 ServerResult ServerConnection::runOnce(const char* sql, const std::vector<const char*>& values,
-                                       QString* why)
+                                       const QDeadlineTimer& deadline, QString* why)
 {
-    ServerResult result(PQexecParams(m_connection, sql, int(values.size()), nullptr, values.data(),
-                                     nullptr, nullptr, 0));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        *why = result ? QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed()
-                      : connectionError(m_connection);
+    const auto failed = [this, why](const PGresult* result) {
+        *why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
         if (why->isEmpty())
             *why = connectionError(m_connection);
-        return {};
+        const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        m_failure = PQstatus(m_connection) != CONNECTION_OK ? DbFailure::Unreachable
+                    : sqlState                              ? failureOfSqlState(sqlState)
+                                                            : DbFailure::Other;
+        return ServerResult();
+    };
+    if (PQsetnonblocking(m_connection, 1) != 0 ||
+        !PQsendQueryParams(m_connection, sql, int(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0))
+        return failed(nullptr);
+    for (int flushed = PQflush(m_connection); flushed != 0; flushed = PQflush(m_connection)) {
+        if (flushed < 0)
+            return failed(nullptr);
+        if (!waitForSocket(true, deadline)) {
+            abandon(why, "the statement", AnswerMilliseconds);
+            return {};
+        }
     }
-    return result;
+    // Every result up to the end, so that the connection is free for the next statement: the
+    // first that failed, else the last.
+    ServerResult kept;
+    bool failure = false;
+    for (;;) {
+        while (PQisBusy(m_connection)) {
+            if (!waitForSocket(false, deadline)) {
+                abandon(why, "the statement", AnswerMilliseconds);
+                return {};
+            }
+            if (!PQconsumeInput(m_connection))
+                break; // the connection is lost: the next result says so
+        }
+        ServerResult next(PQgetResult(m_connection));
+        if (!next)
+            break;
+        const ExecStatusType status = PQresultStatus(next.get());
+        if (failure)
+            continue;
+        failure = status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
+        kept = std::move(next);
+        if (PQstatus(m_connection) != CONNECTION_OK)
+            break;
+    }
+    if (!kept || failure)
+        return failed(kept.get());
+    return kept;
 }
 
 bool ServerConnection::command(const char* sql, QString* why, Rerun rerun)

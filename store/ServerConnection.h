@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DbFailure.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
@@ -19,10 +22,14 @@ using ServerResult = std::unique_ptr<pg_result, ServerResultDeleter>;
 // One connection to a team's catalogue on a PostgreSQL server, through libpq.
 //
 // The connection string is the user's (a libpq conninfo or URI; passwords come from libpq's
-// own .pgpass, PGPASSFILE or pg_service.conf). Connecting gives up after a few seconds (at most
-// half a minute, whatever the string says), a statement after a few more, and a server that
-// stops answering is noticed as quickly: the window never waits long. A connection the server lost
-// is made again by the next statement.
+// own .pgpass, PGPASSFILE or pg_service.conf). Connecting gives up after a few seconds for all
+// the string's hosts together (at most half a minute, whatever the string says), a statement's
+// answer after a few more: both are sent without blocking and waited for on the socket, so a
+// server that takes them and never answers (its process stopped, a pooler hung) holds up
+// nobody for long. Past the wait the statement is cancelled and the connection dropped. On the
+// GUI thread the window keeps painting meanwhile; the user's input waits, and a statement
+// asked for meanwhile (a timer's) is refused rather than sent on the waiting connection. A
+// connection the server lost is made again by the next statement.
 class ServerConnection
 {
 public:
@@ -35,7 +42,8 @@ public:
     // change notifications carry: set before open.
     void setCopyTag(const QByteArray& tag) { m_copyTag = tag; }
 
-    // Connects; on failure *why says why, and the next run() tries again.
+    // Connects; on failure *why says why (lastFailure() its kind), and the next run() tries
+    // again.
     bool open(const QString& connectionString, QString* why);
     void close();
     bool isOpen() const { return m_connection != nullptr; }
@@ -56,9 +64,8 @@ public:
                      const std::vector<bool>& isNull, QString* why, Rerun rerun = Rerun::Never);
     // Runs a statement without values, for BEGIN, COMMIT and ROLLBACK.
     bool command(const char* sql, QString* why, Rerun rerun = Rerun::Never);
-    // Whether the last statement that failed did so because the server could not be reached,
-    // rather than refusing it.
-    bool lastFailureWasUnreachable() const { return m_unreachable; }
+    // Why the last statement (or the open) failed; None when it did not.
+    DbFailure lastFailure() const { return m_failure; }
 
     // Who and where, for the about page and the status line: "user@host:port/database". For a
     // server not reached, what the connection string gives of them (never its password).
@@ -69,15 +76,28 @@ public:
     static const int MaxConnectSeconds = 30;
     // The seconds connecting waits: the string's connect_timeout, within 1 to 30, else 3.
     static int connectSeconds(const QString& connectionString);
+    // The server's statement time-out, which it applies itself.
     static const int StatementMilliseconds = 5000;
+    // How long the program waits for an answer: the server's time-out, and time for the
+    // answer to come.
+    static const int AnswerMilliseconds = StatementMilliseconds + 2000;
 
 private:
-    bool reconnectIfLost(QString* why);
-    bool applySessionSettings(QString* why);
-    ServerResult runOnce(const char* sql, const std::vector<const char*>& values, QString* why);
+    // Connects within the connect bound, and within the deadline given.
+    bool connect(const QDeadlineTimer& deadline, QString* why);
+    bool reconnectIfLost(const QDeadlineTimer& deadline, QString* why);
+    bool applySessionSettings(const QDeadlineTimer& deadline, QString* why);
+    ServerResult runOnce(const char* sql, const std::vector<const char*>& values,
+                         const QDeadlineTimer& deadline, QString* why);
+    // Waits until the socket may be read (or written); false once the deadline has passed.
+    bool waitForSocket(bool forWriting, const QDeadlineTimer& deadline);
+    // The server did not answer in time: the statement is cancelled and the connection
+    // dropped.
+    void abandon(QString* why, const char* waitedFor, int milliseconds);
 
     pg_conn* m_connection = nullptr;
     QString m_connectionString;
     QByteArray m_copyTag;
-    bool m_unreachable = false;
+    DbFailure m_failure = DbFailure::None;
+    bool m_waiting = false; // a statement waits for the server
 };

@@ -21,12 +21,15 @@ constexpr const char* kServerFields[] = {
 bool ServerEngine::open(const QString& connectionString, const QByteArray& copyTag, QString* why)
 {
     m_connection.setCopyTag(copyTag);
+    m_failure = DbFailure::None;
     if (!m_connection.open(connectionString, why)) {
+        m_failure = m_connection.lastFailure();
         *why = QStringLiteral("cannot reach the server catalogue: ") + *why;
         return false;
     }
     for (const char* fields : kServerFields) {
         if (!m_connection.run(fields, {}, {}, why)) {
+            m_failure = m_connection.lastFailure();
             *why = QStringLiteral("the server %1 holds no catalogue: %2").arg(describe(), *why);
             return false;
         }
@@ -41,7 +44,9 @@ bool ServerEngine::keepsAddKeys()
         if (m_connection.run("SELECT addKey, productId FROM productAdds LIMIT 0", {}, {}, &why,
                              ServerConnection::Rerun::IfConnectionLost)) {
             m_keepsAddKeys = true;
-        } else if (!m_connection.lastFailureWasUnreachable()) {
+        } else if (const DbFailure failure = m_connection.lastFailure();
+                   failure != DbFailure::Unreachable && failure != DbFailure::NoAnswer &&
+                   failure != DbFailure::Busy) {
             m_keepsAddKeys = false;
             qCWarning(lcDb).noquote()
                 << "the server's tables are from before adds had keys (" << why
@@ -62,14 +67,14 @@ bool ServerEngine::query(const QByteArray& sql, const DbParams& params, QueryRes
 {
     std::vector<QByteArray> values;
     std::vector<bool> isNull;
-    m_unreachable = false;
+    m_failure = DbFailure::None;
     if (!serverValues(params, &values, &isNull, why))
         return false;
     // A read may run again on a new connection: the user never sees a lost connection as an
     // empty result while the server is back.
     const ServerResult answer = m_connection.run(sql.constData(), values, isNull, why,
                                                  ServerConnection::Rerun::IfConnectionLost);
-    m_unreachable = !answer && m_connection.lastFailureWasUnreachable();
+    m_failure = m_connection.lastFailure();
     if (!answer)
         return false;
     *result = readServerResult(answer.get());
@@ -81,13 +86,13 @@ bool ServerEngine::execute(const QByteArray& sql, const DbParams& params, Change
 {
     std::vector<QByteArray> values;
     std::vector<bool> isNull;
-    m_unreachable = false;
+    m_failure = DbFailure::None;
     if (!serverValues(params, &values, &isNull, why))
         return false;
     const ServerResult answer = m_connection.run(
         sql.constData(), values, isNull, why,
         repeatable ? ServerConnection::Rerun::IfConnectionLost : ServerConnection::Rerun::Never);
-    m_unreachable = !answer && m_connection.lastFailureWasUnreachable();
+    m_failure = m_connection.lastFailure();
     if (!answer)
         return false;
     if (expected == Changes::AtLeastOneRow && std::atoll(PQcmdTuples(answer.get())) == 0) {
@@ -108,6 +113,6 @@ bool ServerEngine::change(ChangeStep step, QString* why)
         m_connection.command(sql, why,
                              step == ChangeStep::Begin ? ServerConnection::Rerun::IfConnectionLost
                                                        : ServerConnection::Rerun::Never);
-    m_unreachable = !done && m_connection.lastFailureWasUnreachable();
+    m_failure = m_connection.lastFailure();
     return done;
 }

@@ -26,10 +26,10 @@ public:
     bool execute(const QByteArray& sql, const DbParams& params, Changes expected, bool repeatable,
                  QString* why) override;
     bool change(ChangeStep step, QString* why) override;
-    bool lastFailureWasUnreachable() const override { return m_unreachable; }
+    DbFailure lastFailure() const override { return m_failure; }
 
 private:
     ServerConnection m_connection;
-    bool m_unreachable = false;
+    DbFailure m_failure = DbFailure::None;
     std::optional<bool> m_keepsAddKeys;
 };

@@ -108,6 +108,18 @@ void TestOrderForm::checks_data()
         "captcha of 7 characters", [](OrderForm& f) { f.captcha = "ABC1234"; }, "", 0, 0);
     row(
         "a blank is filled", [](OrderForm& f) { f.contact = " "; }, "", 0, 0);
+    // A team's server indexes the history's model: an entry holds about 2,700 bytes.
+    row(
+        "model longer than the history can index",
+        [](OrderForm& f) { f.model = QString(3302, QLatin1Char('C')); },
+        "‘产品型号’过长，请只填写型号，其余写入备注！", 0, 0);
+    row(
+        "model of 2000 bytes", [](OrderForm& f) { f.model = QString(2000, QLatin1Char('C')); }, "",
+        0, 0);
+    row(
+        "model of 667 Chinese characters",
+        [](OrderForm& f) { f.model = QString(667, QChar(0x94BD)); },
+        "‘产品型号’过长，请只填写型号，其余写入备注！", 0, 0);
 }
 
 void TestOrderForm::checks()

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +122,7 @@ private slots:
     void emptyFormStillSavesTheProfile();
     void acceptedOrderIsRecorded();
     void busyCatalogueDelaysTheRecord();
+    void unreadableOutboxIsSetAsideAndSaid();
     void catalogueBusyUntilThePageCloses_data();
     void catalogueBusyUntilThePageCloses();
     void rejectedCaptchaRecordsNothing();
@@ -342,6 +344,31 @@ void TestOrderPage::busyCatalogueDelaysTheRecord()
     // And the catalogue is free again for everyone else.
     QVERIFY(m_db.try_lock());
     m_db.unlock();
+}
+
+// The outbox file holds no list of orders: it is kept under a name of its own, the status line
+// names it, and the order is recorded as always.
+void TestOrderPage::unreadableOutboxIsSetAsideAndSaid()
+{
+    QFile outbox(dataPath("order-outbox.json"));
+    QVERIFY(outbox.open(QIODevice::WriteOnly));
+    outbox.write("{ not a list");
+    outbox.close();
+    const auto removeAside = qScopeGuard([] {
+        for (const QString& name :
+             QDir(dataDirectory()).entryList({"order-outbox.json.unreadable-*"}))
+            QFile::remove(QDir(dataDirectory()).filePath(name));
+    });
+    m_page->OpenOrderPage();
+    fillValidForm();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read: .* it is kept as"));
+    m_page->SubmitOrder();
+    const QStringList aside = QDir(dataDirectory()).entryList({"order-outbox.json.unreadable-*"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(m_shell.statusLine()->text(),
+             QStringLiteral(" 本机暂存订单的文件无法读取，已另存为 %1，新的订单照常保存。")
+                 .arg(aside[0]));
+    QCOMPARE(historyRows(), 1);
 }
 
 void TestOrderPage::catalogueBusyUntilThePageCloses_data()

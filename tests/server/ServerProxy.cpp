@@ -78,6 +78,10 @@ void ServerProxy::relay()
             closeAll();
             m_closed = true;
         }
+        if (std::chrono::steady_clock::now().time_since_epoch().count() < m_silentUntil) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
         for (const Pair& p : pairs) {
             fds.push_back({p.client, POLLIN, 0});
