@@ -2,6 +2,7 @@
 // own, and prints the line for corvatin.ini that the program connects with.
 
 #include "ServerLoader.h"
+#include "ServerSchema.h"
 #include "SqliteStatement.h"
 
 #include <QDir>
@@ -25,24 +26,30 @@ struct ScriptRun
     QByteArray errors;
 };
 
+ScriptRun runProgram(const QString& program, const QStringList& arguments,
+                     const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ScriptRun run;
+    // A bound on a hang only: a cold start takes seconds, a loaded machine several times more.
+    run.finished = process.waitForFinished(180'000);
+    if (!run.finished)
+        process.kill();
+    run.exitCode = process.exitCode();
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
 ScriptRun runScript(const QStringList& arguments,
                     const QString& directory = QStringLiteral(TEAM_SERVER_DIR))
 {
-    QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TEAM_SERVER_DIR"), directory);
     environment.insert(QStringLiteral("CATGEN"), QStringLiteral(CATGEN_EXECUTABLE));
-    script.setProcessEnvironment(environment);
-    script.start(QStringLiteral(TEAM_SERVER_SCRIPT), arguments);
-    ScriptRun run;
-    // A bound on a hang only: a cold start takes seconds, a loaded machine several times more.
-    run.finished = script.waitForFinished(180'000);
-    if (!run.finished)
-        script.kill();
-    run.exitCode = script.exitCode();
-    run.output = script.readAllStandardOutput();
-    run.errors = script.readAllStandardError();
-    return run;
+    return runProgram(QStringLiteral(TEAM_SERVER_SCRIPT), arguments, environment);
 }
 
 qint64 bundledProducts()
@@ -65,6 +72,9 @@ private slots:
     void clientCountsTheProducts();
     void rolesMayDoTheirWork_data();
     void rolesMayDoTheirWork();
+    void everyRoleReadsEveryCatalogueTable_data();
+    void everyRoleReadsEveryCatalogueTable();
+    void readmeListsTheGrants();
     void passwordsAreChecked();
     void passwordFileIsTheOwnersAlone();
     void runAgainPrintsTheSameLine();
@@ -180,6 +190,55 @@ void TestTeamServer::rolesMayDoTheirWork()
         QVERIFY2(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK, message.constData());
     else
         QCOMPARE(state, QByteArray("42501")); // insufficient_privilege
+}
+
+// The application check and the parts-list check read every table the catalogue copies, the
+// check's own ones too, under whichever role the person has.
+void TestTeamServer::everyRoleReadsEveryCatalogueTable_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("table");
+    for (const char* user : {"corvatin_reader", "corvatin_buyer", "corvatin_editor"}) {
+        for (const ServerTable& table : kServerCopiedTables)
+            QTest::addRow("%s reads %s", user, table.name) << user << QByteArray(table.name);
+    }
+}
+
+void TestTeamServer::everyRoleReadsEveryCatalogueTable()
+{
+    QFETCH(QString, user);
+    QFETCH(QByteArray, table);
+    QString error;
+    const PgConnection connection = connectToServer(conninfoFor(user), &error);
+    QVERIFY2(connection, qPrintable(error));
+    PGresult* result = PQexec(connection.get(), "select count(*) from " + table);
+    const ExecStatusType status = PQresultStatus(result);
+    const QByteArray message = PQresultErrorMessage(result);
+    const qint64 rows =
+        status == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(result, 0, 0)).toLongLong() : -1;
+    PQclear(result);
+    QVERIFY2(status == PGRES_TUPLES_OK, message.constData());
+    // The bundled catalogue has rows in every table but the order history.
+    if (table != "manage")
+        QVERIFY(rows > 0);
+}
+
+// The README's statements for setting up a server are the ones the script runs.
+void TestTeamServer::readmeListsTheGrants()
+{
+    QFile readme(QStringLiteral(README_FILE));
+    QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(readme.errorString()));
+    const QByteArray text = readme.readAll();
+    QByteArray block;
+    for (const QByteArray& line : serverGrantStatements().trimmed().split('\n'))
+        block += "       " + line + '\n';
+    QVERIFY2(text.contains(block), block.constData());
+    QVERIFY(block.contains("classStyles"));
+
+    const ScriptRun printed = runProgram(QStringLiteral(CATGEN_EXECUTABLE), {"--grants"},
+                                         QProcessEnvironment::systemEnvironment());
+    QVERIFY2(printed.finished && printed.exitCode == 0, printed.errors.constData());
+    QCOMPARE(printed.output, serverGrantStatements());
 }
 
 void TestTeamServer::passwordsAreChecked()
