@@ -75,6 +75,8 @@ private slots:
     void everyRoleReadsEveryCatalogueTable_data();
     void everyRoleReadsEveryCatalogueTable();
     void readmeListsTheGrants();
+    void checkCommandReadsTheServerAsAReader_data();
+    void checkCommandReadsTheServerAsAReader();
     void passwordsAreChecked();
     void passwordFileIsTheOwnersAlone();
     void runAgainPrintsTheSameLine();
@@ -88,6 +90,7 @@ private:
     QString conninfoFor(const QString& user) const;
 
     QString m_conninfo;
+    QTemporaryDir m_scratch;
 };
 
 void TestTeamServer::initTestCase()
@@ -239,6 +242,49 @@ void TestTeamServer::readmeListsTheGrants()
                                          QProcessEnvironment::systemEnvironment());
     QVERIFY2(printed.finished && printed.exitCode == 0, printed.errors.constData());
     QCOMPARE(printed.output, serverGrantStatements());
+}
+
+// corvatin-check on the team's server as a reader: the whole catalogue and a parts list give
+// what they give on the catalogue file the server was loaded from.
+void TestTeamServer::checkCommandReadsTheServerAsAReader_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList conditions{"--voltage",   "5",  "--temperature",         "85",
+                                 "--ripple-ma", "50", "--frequency-khz",       "100",
+                                 "--level",     "II", "--series-ohm-per-volt", "1"};
+    QTest::addRow("whole catalogue") << conditions;
+    QTest::addRow("one class") << conditions + QStringList{"--class", "片式"};
+    QTest::addRow("parts list") << QStringList{"--parts-list", "LIST"};
+    QTest::addRow("parts list with conditions") << QStringList{"--parts-list", "LIST"} + conditions;
+}
+
+void TestTeamServer::checkCommandReadsTheServerAsAReader()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(m_scratch.isValid());
+    const QString list = m_scratch.filePath(QStringLiteral("list.csv"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"Working voltage\"\n"
+               "\"C1,C2\",\"10uF\",\"\",\"2\",\"\"\n"
+               "\"C10\",\"22uF\",\"B\",\"1\",\"12V\"\n"
+               "\"C11\",\"4.7uF\",\"\",\"1\",\"\"\n");
+    file.close();
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^LIST$")), list);
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const ScriptRun fromFile =
+        runProgram(QStringLiteral(CHECK_EXECUTABLE),
+                   arguments + QStringList{"--catalogue", BUNDLED_CATALOGUE}, environment);
+    QVERIFY2(fromFile.finished && fromFile.exitCode == 0, fromFile.errors.constData());
+    const ScriptRun fromServer = runProgram(
+        QStringLiteral(CHECK_EXECUTABLE),
+        arguments + QStringList{"--server", conninfoFor(QStringLiteral("corvatin_reader"))},
+        environment);
+    QVERIFY2(fromServer.finished && fromServer.exitCode == 0, fromServer.errors.constData());
+    QVERIFY(fromServer.output.count('\n') > 2);
+    QCOMPARE(fromServer.output, fromFile.output);
+    QCOMPARE(fromServer.errors, fromFile.errors);
 }
 
 void TestTeamServer::passwordsAreChecked()
