@@ -14,7 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +66,47 @@ qint64 bundledProducts()
     return count.step() == SqliteStatement::Step::Row ? count.columnInteger(0) : -1;
 }
 
+// Ports the script's probe finds free, as nobody listens there, but that no server can take: each
+// is bound to a socket of ours that does not listen, as a client connection's own end is.
+class TakenPorts
+{
+public:
+    // The first `count` such ports from the script's first one on.
+    explicit TakenPorts(int count)
+    {
+        for (int port = kFirstPort; int(m_sockets.size()) < count && port < kFirstPort + 90;
+             ++port) {
+            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (socket >= 0 &&
+                ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                m_sockets.push_back(socket);
+                m_ports << port;
+            } else if (socket >= 0) {
+                ::close(socket);
+            }
+        }
+    }
+    ~TakenPorts()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+    TakenPorts(const TakenPorts&) = delete;
+    TakenPorts& operator=(const TakenPorts&) = delete;
+
+    QList<int> ports() const { return m_ports; }
+
+    static constexpr int kFirstPort = 55432; // scripts/team-server's first_port
+
+private:
+    std::vector<int> m_sockets;
+    QList<int> m_ports;
+};
+
 } // namespace
 
 class TestTeamServer : public QObject
@@ -82,6 +128,8 @@ private slots:
     void runAgainPrintsTheSameLine();
     void stopStopsTheServer();
     void removeDeletesTheCluster();
+    void startsOnAnotherPortWhenItsPortIsTaken();
+    void serverThatDoesNotStartShowsItsLog();
     void refusesAFolderItDidNotMake_data();
     void refusesAFolderItDidNotMake();
     void cleanupTestCase();
@@ -333,6 +381,47 @@ void TestTeamServer::removeDeletesTheCluster()
     QVERIFY2(run.finished && run.exitCode == 0, run.errors.constData());
     QVERIFY(!QFileInfo::exists(cluster));
     QVERIFY(!QFileInfo::exists(QStringLiteral(TEAM_SERVER_DIR)));
+}
+
+// Another takes the port between the script's probe and the server's start (another cluster
+// starting at the same time, a client's connection given it as its own end): the server starts
+// on another, and the line says which.
+void TestTeamServer::startsOnAnotherPortWhenItsPortIsTaken()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const TakenPorts taken(3);
+    QCOMPARE(taken.ports().size(), 3);
+    const ScriptRun run = runScript({}, folder.path());
+    const auto removeServer =
+        qScopeGuard([&] { runScript({QStringLiteral("remove")}, folder.path()); });
+    QVERIFY2(run.finished && run.exitCode == 0, run.errors.constData());
+    const QRegularExpressionMatch port =
+        QRegularExpression(QStringLiteral("port=(\\d+) ")).match(QString::fromUtf8(run.output));
+    QVERIFY2(port.hasMatch(), run.output.constData());
+    QVERIFY2(port.captured(1).toInt() > taken.ports().constLast(), run.output.constData());
+    QString error;
+    const QString line = QString::fromUtf8(run.output.trimmed().split('\n').constLast());
+    const PgConnection connection = connectToServer(line.mid(7), &error);
+    QVERIFY2(connection, qPrintable(error));
+}
+
+// A server that cannot start says why on standard error: its log goes with the cluster.
+void TestTeamServer::serverThatDoesNotStartShowsItsLog()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const TakenPorts taken(12); // more than the script tries
+    QCOMPARE(taken.ports().size(), 12);
+    const ScriptRun run = runScript({}, folder.path());
+    const auto removeServer =
+        qScopeGuard([&] { runScript({QStringLiteral("remove")}, folder.path()); });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains("the server did not start"), run.errors.constData());
+    QVERIFY2(
+        run.errors.contains("could not bind IPv4 address \"127.0.0.1\": Address already in use"),
+        run.errors.constData());
 }
 
 void TestTeamServer::refusesAFolderItDidNotMake_data()
