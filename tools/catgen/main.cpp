@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -127,6 +129,9 @@ int main(int argc, char** argv)
         const bool written = std::fwrite(statements.constData(), 1, size_t(statements.size()),
                                          stdout) == size_t(statements.size()) &&
                              std::fflush(stdout) == 0;
+        if (!written)
+            std::fprintf(stderr, "catgen: cannot write the statements to standard output: %s\n",
+                         std::strerror(errno));
         return written ? 0 : 1;
     }
     const bool toServer = parser.isSet(postgresOption);
