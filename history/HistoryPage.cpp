@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -73,7 +74,11 @@ HistoryPage::HistoryPage(Shell& shell, QWidget* parent)
 
     m_historyMenu = new QMenu(QStringLiteral("view"), this);
     m_historyMenu->setObjectName(QStringLiteral("view"));
-    m_historyMenu->addAction(QStringLiteral("删除"), this, &HistoryPage::DeleteHistoryOrder);
+    m_historyMenu->addAction(QStringLiteral("删除"), this, [this] {
+        // The order of the row the menu was opened on, else (triggered without it) the current.
+        deleteOrder(m_menuOrderId.isEmpty() ? currentOrderId()
+                                            : std::exchange(m_menuOrderId, QString()));
+    });
     m_historyMenu->addAction(QStringLiteral("导出"), this, &HistoryPage::ExportHistory);
     m_historyMenu->addSeparator();
     m_historyMenu->addAction(QStringLiteral("关于"), this,
@@ -108,11 +113,12 @@ void HistoryPage::ShowOrderHistory()
     std::unique_lock<CatalogueDb> user;
     if (!takeCatalogue(user, "loading the list"))
         return;
+    m_search.reset();
     // Orders that waited in the outbox belong in the list: written off this thread, then the
     // list is read again.
     OutboxCourier::deliverInBackground(m_db, this, [this](int written) {
         if (written > 0 && isVisible())
-            ShowOrderHistory();
+            readListAgain();
     });
     // A table that cannot be read leaves the list as it was; a team's server says why.
     if (m_db.OpenQuery(CatalogueQueries::kHistoryList))
@@ -130,7 +136,29 @@ void HistoryPage::reportFailure(const QString& notDone)
 void HistoryPage::ordersChangedElsewhere()
 {
     if (isVisible() && !m_exporting)
-        ShowOrderHistory();
+        readListAgain();
+}
+
+void HistoryPage::readListAgain()
+{
+    std::unique_lock<CatalogueDb> user;
+    if (!takeCatalogue(user, "reading the list again"))
+        return;
+    const QString chosen = currentOrderId();
+    // A table that cannot be read leaves the list as it was.
+    const bool read = m_search
+                          ? m_db.OpenQuery(*m_search->statement, {DbParam::text(m_search->text)})
+                          : m_db.OpenQuery(CatalogueQueries::kHistoryList);
+    if (!read)
+        return;
+    FillHistoryList();
+    ReportListView* list = ui->ListView2;
+    for (int row = 0; !chosen.isEmpty() && row < list->rowCount(); ++row) {
+        if (list->cellText(row, 0) == chosen) {
+            list->setCurrentRow(row);
+            break;
+        }
+    }
 }
 
 void HistoryPage::FillHistoryList()
@@ -173,8 +201,9 @@ void HistoryPage::SearchOrderHistory()
     std::unique_lock<CatalogueDb> user;
     if (!takeCatalogue(user, "search"))
         return;
+    m_search = Search{statement, ui->EditBox18->text()};
     // A query that fails leaves an empty list; a team's server says why.
-    const bool read = m_db.OpenQuery(*statement, {DbParam::text(ui->EditBox18->text())});
+    const bool read = m_db.OpenQuery(*statement, {DbParam::text(m_search->text)});
     FillHistoryList();
     if (!read)
         reportFailure(QStringLiteral("本次搜索未能完成"));
@@ -201,13 +230,18 @@ void HistoryPage::ShowOrderRemarks()
 
 void HistoryPage::ShowHistoryMenu(const QPoint& globalPosition)
 {
-    if (!currentOrderId().isEmpty())
+    m_menuOrderId = currentOrderId();
+    if (!m_menuOrderId.isEmpty())
         m_historyMenu->popup(globalPosition);
 }
 
 void HistoryPage::DeleteHistoryOrder()
 {
-    const QString id = currentOrderId();
+    deleteOrder(currentOrderId());
+}
+
+void HistoryPage::deleteOrder(const QString& id)
+{
     if (id.isEmpty())
         return;
     if (ShowMessage(QStringLiteral("警告"),

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CatalogueQueries.h"
+
 #include <QWidget>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CatalogueDb;
 class QMenu;
@@ -29,6 +32,7 @@ public:
     void FillHistoryList();
     void ShowOrderRemarks();
     void ShowHistoryMenu(const QPoint& globalPosition);
+    // Deletes the order of the current row, after asking.
     void DeleteHistoryOrder();
     void ExportHistory();
     // Another copy of the program recorded or deleted orders: the list, when shown, is read
@@ -36,7 +40,19 @@ public:
     void ordersChangedElsewhere();
 
 private:
+    // The search the list shows, kept for reading the list again.
+    struct Search
+    {
+        const CatalogueQueries::Statement* statement = nullptr;
+        QString text;
+    };
+
     QString currentOrderId() const;
+    // Reads the list again after changes, with the search it shows; the chosen order stays
+    // chosen while listed.
+    void readListAgain();
+    // Deletes the order with this ID, after asking; fails when it is gone.
+    void deleteOrder(const QString& id);
     // One user of the catalogue at a time: waits for the start-up fill and
     // takes the catalogue; false (and the action logged as not done) when it
     // is still held.
@@ -49,5 +65,9 @@ private:
     Shell& m_shell;
     CatalogueDb& m_db;
     QMenu* m_historyMenu = nullptr; // "view"
+    // The order of the row the menu was opened on: its deletion is of that order, whatever
+    // the list holds by then.
+    QString m_menuOrderId;
+    std::optional<Search> m_search; // none: every order
     bool m_exporting = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 // The tables of a team's catalogue on a PostgreSQL server: the same tables,
 // fields and field order as the catalogue file, so that "select *" gives the
 // same columns on both.
@@ -172,3 +174,37 @@ inline constexpr ServerTable kServerCopiedTables[] = {
     {"esrFrequency", "kilohertz, factor", "kilohertz", "kilohertz", false, true},
     {"classStyles", "class, style", "class", "class", false, true},
 };
+
+// The group roles of a team's server, one for each kind of work (a buyer is also a reader, an
+// editor also a buyer), and what each may do on the tables. The readers read every table above,
+// so that a table added there is readable by all. catgen --grants prints the statements;
+// scripts/team-server runs them and the README lists them (tst_teamserver compares).
+struct ServerGrant
+{
+    const char* rights;
+    const char* objects; // tables, or "SEQUENCE" and sequences
+    const char* role;
+};
+inline constexpr char kServerReadersRole[] = "corvatin_readers";
+// What the buyers and editors may do beyond reading, in the order it is granted.
+inline constexpr ServerGrant kServerWorkGrants[] = {
+    {"INSERT", "manage", "corvatin_buyers"},
+    {"USAGE", "SEQUENCE manage_id_seq", "corvatin_buyers"},
+    {"INSERT, UPDATE, DELETE", "products, sizes", "corvatin_editors"},
+    {"SELECT, INSERT", "productAdds", "corvatin_editors"},
+    {"DELETE", "manage", "corvatin_editors"},
+    {"USAGE", "SEQUENCE products_productid_seq, sizes_sizeid_seq", "corvatin_editors"},
+};
+
+// The GRANT statements, one a line.
+inline QByteArray serverGrantStatements()
+{
+    QByteArray tables;
+    for (const ServerTable& table : kServerCopiedTables)
+        tables += (tables.isEmpty() ? "" : ", ") + QByteArray(table.name);
+    QByteArray statements = "GRANT SELECT ON " + tables + " TO " + kServerReadersRole + ";\n";
+    for (const ServerGrant& grant : kServerWorkGrants)
+        statements += QByteArray("GRANT ") + grant.rights + " ON " + grant.objects + " TO " +
+                      grant.role + ";\n";
+    return statements;
+}

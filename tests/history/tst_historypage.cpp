@@ -92,6 +92,8 @@ private slots:
     void deletingAnOrderAlreadyGone();
     void deletionBindsTheIdAsANumber();
     void rightClickAndDeleteNeedACurrentRow();
+    void othersChangesDuringTheMenu_data();
+    void othersChangesDuringTheMenu();
     void exportWritesTheList_data();
     void exportWritesTheList();
     void cancelledExportWritesNothing();
@@ -427,6 +429,62 @@ void TestHistoryPage::rightClickAndDeleteNeedACurrentRow()
     QCOMPARE(about->text(), "关于");
     about->trigger();
     QCOMPARE(m_shell.navigatedPages.back(), Page::About);
+}
+
+void TestHistoryPage::othersChangesDuringTheMenu_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("listedAfter");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addRow("an order recorded elsewhere")
+        << "insert into manage (ID, Ddate, name, Model, unit) values (6, 'd', 'n', 'CA45', 'u')"
+        << QStringList{"4"} << " 删除数据成功" << QStringList{"1", "2", "3", "5", "6"};
+    QTest::addRow("an order of the search listed before it")
+        << "insert into manage (ID, Ddate, name, Model, unit) values (0, 'd', 'n', 'CT4 1uF', 'u')"
+        << QStringList{"0", "4"} << " 删除数据成功" << QStringList{"0", "1", "2", "3", "5"};
+    QTest::addRow("the order deleted elsewhere")
+        << "delete from manage where ID = 4" << QStringList{} << " 删除数据失败"
+        << QStringList{"1", "2", "3", "5"};
+}
+
+// The menu is opened on the one order a search lists; another copy's change makes the page
+// read its list again before 删除 is chosen. The list keeps its search, and the deletion is of
+// the order the menu was opened on, or of none.
+void TestHistoryPage::othersChangesDuringTheMenu()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, listedAfter);
+    QFETCH(QString, status);
+    QFETCH(QStringList, kept);
+    m_page->show();
+    search(0, "CT4");
+    QCOMPARE(listedIds(), QStringList({"4"}));
+    list()->setCurrentRow(0);
+    auto* menu = m_page->findChild<QMenu*>("view");
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(110, 210));
+    QCoreApplication::sendEvent(list()->viewport(), &click);
+    QTRY_VERIFY(menu->isVisible());
+
+    QVERIFY(runSql(m_catalogue, change));
+    m_page->ordersChangedElsewhere();
+    QCOMPARE(listedIds(), listedAfter);
+    QCOMPARE(control<QLineEdit>("EditBox18")->text(), "CT4");
+
+    menu->hide();
+    menu->actions().at(0)->trigger();
+    QCOMPARE(m_messages.size(), size_t(1));
+    QCOMPARE(m_messages.front().text, "数据将永久性删除并且不可恢复，确认要删除吗？");
+    QCOMPARE(m_status.text(), status);
+    QStringList ids;
+    QVERIFY(m_db.OpenQuery("select ID from manage order by ID"));
+    for (; !m_db.AtEnd(); m_db.MoveNext()) {
+        QString id;
+        QVERIFY(m_db.ReadText("ID", id));
+        ids << id;
+    }
+    m_db.CloseQuery();
+    QCOMPARE(ids, kept);
 }
 
 void TestHistoryPage::exportWritesTheList_data()

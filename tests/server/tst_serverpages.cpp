@@ -24,6 +24,7 @@
 #include "TestShell.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -154,6 +155,8 @@ private slots:
     void ownChangesArePassedOver();
     void killedListeningConnectionComesBack();
     void openHistoryPageFollowsOthersOrders();
+    void historyMenuDeletesTheOrderItWasOpenedOn_data();
+    void historyMenuDeletesTheOrderItWasOpenedOn();
     void onlyATeamCatalogueListens();
 
 private:
@@ -860,6 +863,78 @@ void TestServerPages::openHistoryPageFollowsOthersOrders()
     QVERIFY(recordOrder(changer.db, QStringLiteral("CAK45"), QStringLiteral("k")));
     QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, Person::kHearing);
     QCOMPARE(list->cellText(0, 3), QStringLiteral("CAK45"));
+}
+
+void TestServerPages::historyMenuDeletesTheOrderItWasOpenedOn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("listedAfter");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("kept");
+    QTest::addRow("a colleague's new order")
+        << "insert into manage (Ddate, name, Model, Remarks, unit, orderKey) values "
+           "('2024-05-02', '李工', 'CAK45', '', '乙公司', 'new')"
+        << QStringList{"771"} << " 删除数据成功"
+        << "2,3,772";
+    QTest::addRow("the order deleted by a colleague")
+        << "delete from manage where ID = 771" << QStringList{} << " 删除数据失败"
+        << "2,3";
+}
+
+// The history is searched down to one order and the menu opened on it; a colleague's change
+// makes the page read its list again before 删除 is chosen. The list keeps its search, and the
+// deletion is of that order, or fails; nobody else's order goes.
+void TestServerPages::historyMenuDeletesTheOrderItWasOpenedOn()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, listedAfter);
+    QFETCH(QString, status);
+    QFETCH(QString, kept);
+    QVERIFY(m_server->exec("insert into manage (ID, Ddate, name, Model, unit) values "
+                           "(2, '2024-05-01', '张工', 'CA45', '甲公司'), "
+                           "(3, '2024-05-01', '张工', 'CA42', '甲公司'), "
+                           "(771, '2024-05-01', '王工', 'X', '丙公司')"));
+    QVERIFY(m_server->exec("select setval(pg_get_serial_sequence('manage', 'id'), 771)"));
+    Person changer(m_server->connectionString());
+    Person other(m_server->connectionString());
+    QVERIFY(other.listen());
+    HistoryPage history(other.shell);
+    history.show();
+    connect(other.watcher, &CatalogueWatcher::changedByOthers, &history,
+            [&history](CatalogueWatcher::Change kind) {
+                if (kind == CatalogueWatcher::Change::Orders)
+                    history.ordersChangedElsewhere();
+            });
+    // Connected after the page: what it records, the page has heard.
+    QSignalSpy heard(other.watcher, &CatalogueWatcher::changedByOthers);
+    history.ShowOrderHistory();
+    history.findChild<QComboBox*>("combox5")->setCurrentIndex(0);
+    history.findChild<QLineEdit*>("EditBox18")->setText(QStringLiteral("X"));
+    history.SearchOrderHistory();
+    auto* list = history.findChild<ReportListView*>("ListView2");
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->cellText(0, 0), QStringLiteral("771"));
+    list->setCurrentRow(0);
+    auto* menu = history.findChild<QMenu*>("view");
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(110, 210));
+    QCoreApplication::sendEvent(list->viewport(), &click);
+    QTRY_VERIFY(menu->isVisible());
+
+    QVERIFY(changer.db.ExecuteStatement(change));
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), Person::kHearing);
+    QStringList listed;
+    for (int row = 0; row < list->rowCount(); ++row)
+        listed << list->cellText(row, 0);
+    QCOMPARE(listed, listedAfter);
+
+    menu->hide();
+    QAction* remove = menu->actions().at(0);
+    QCOMPARE(remove->text(), QStringLiteral("删除"));
+    if (status.contains(QStringLiteral("失败")))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"delete from manage"));
+    remove->trigger();
+    QCOMPARE(other.shell.statusLine()->text(), status);
+    QCOMPARE(m_server->value("select string_agg(ID::text, ',' order by ID) from manage"), kept);
 }
 
 // The file has no one else to hear from; a team's server gets one listening session per copy.

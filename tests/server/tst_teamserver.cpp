@@ -2,6 +2,7 @@
 // own, and prints the line for corvatin.ini that the program connects with.
 
 #include "ServerLoader.h"
+#include "ServerSchema.h"
 #include "SqliteStatement.h"
 
 #include <QDir>
@@ -13,7 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,24 +31,30 @@ struct ScriptRun
     QByteArray errors;
 };
 
+ScriptRun runProgram(const QString& program, const QStringList& arguments,
+                     const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ScriptRun run;
+    // A bound on a hang only: a cold start takes seconds, a loaded machine several times more.
+    run.finished = process.waitForFinished(180'000);
+    if (!run.finished)
+        process.kill();
+    run.exitCode = process.exitCode();
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
 ScriptRun runScript(const QStringList& arguments,
                     const QString& directory = QStringLiteral(TEAM_SERVER_DIR))
 {
-    QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TEAM_SERVER_DIR"), directory);
     environment.insert(QStringLiteral("CATGEN"), QStringLiteral(CATGEN_EXECUTABLE));
-    script.setProcessEnvironment(environment);
-    script.start(QStringLiteral(TEAM_SERVER_SCRIPT), arguments);
-    ScriptRun run;
-    // A bound on a hang only: a cold start takes seconds, a loaded machine several times more.
-    run.finished = script.waitForFinished(180'000);
-    if (!run.finished)
-        script.kill();
-    run.exitCode = script.exitCode();
-    run.output = script.readAllStandardOutput();
-    run.errors = script.readAllStandardError();
-    return run;
+    return runProgram(QStringLiteral(TEAM_SERVER_SCRIPT), arguments, environment);
 }
 
 qint64 bundledProducts()
@@ -53,6 +65,47 @@ qint64 bundledProducts()
     SqliteStatement count(db, "select count(*) from products");
     return count.step() == SqliteStatement::Step::Row ? count.columnInteger(0) : -1;
 }
+
+// Ports the script's probe finds free, as nobody listens there, but that no server can take: each
+// is bound to a socket of ours that does not listen, as a client connection's own end is.
+class TakenPorts
+{
+public:
+    // The first `count` such ports from the script's first one on.
+    explicit TakenPorts(int count)
+    {
+        for (int port = kFirstPort; int(m_sockets.size()) < count && port < kFirstPort + 90;
+             ++port) {
+            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (socket >= 0 &&
+                ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                m_sockets.push_back(socket);
+                m_ports << port;
+            } else if (socket >= 0) {
+                ::close(socket);
+            }
+        }
+    }
+    ~TakenPorts()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+    TakenPorts(const TakenPorts&) = delete;
+    TakenPorts& operator=(const TakenPorts&) = delete;
+
+    QList<int> ports() const { return m_ports; }
+
+    static constexpr int kFirstPort = 55432; // scripts/team-server's first_port
+
+private:
+    std::vector<int> m_sockets;
+    QList<int> m_ports;
+};
 
 } // namespace
 
@@ -65,11 +118,18 @@ private slots:
     void clientCountsTheProducts();
     void rolesMayDoTheirWork_data();
     void rolesMayDoTheirWork();
+    void everyRoleReadsEveryCatalogueTable_data();
+    void everyRoleReadsEveryCatalogueTable();
+    void readmeListsTheGrants();
+    void checkCommandReadsTheServerAsAReader_data();
+    void checkCommandReadsTheServerAsAReader();
     void passwordsAreChecked();
     void passwordFileIsTheOwnersAlone();
     void runAgainPrintsTheSameLine();
     void stopStopsTheServer();
     void removeDeletesTheCluster();
+    void startsOnAnotherPortWhenItsPortIsTaken();
+    void serverThatDoesNotStartShowsItsLog();
     void refusesAFolderItDidNotMake_data();
     void refusesAFolderItDidNotMake();
     void cleanupTestCase();
@@ -78,6 +138,7 @@ private:
     QString conninfoFor(const QString& user) const;
 
     QString m_conninfo;
+    QTemporaryDir m_scratch;
 };
 
 void TestTeamServer::initTestCase()
@@ -182,6 +243,98 @@ void TestTeamServer::rolesMayDoTheirWork()
         QCOMPARE(state, QByteArray("42501")); // insufficient_privilege
 }
 
+// The application check and the parts-list check read every table the catalogue copies, the
+// check's own ones too, under whichever role the person has.
+void TestTeamServer::everyRoleReadsEveryCatalogueTable_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("table");
+    for (const char* user : {"corvatin_reader", "corvatin_buyer", "corvatin_editor"}) {
+        for (const ServerTable& table : kServerCopiedTables)
+            QTest::addRow("%s reads %s", user, table.name) << user << QByteArray(table.name);
+    }
+}
+
+void TestTeamServer::everyRoleReadsEveryCatalogueTable()
+{
+    QFETCH(QString, user);
+    QFETCH(QByteArray, table);
+    QString error;
+    const PgConnection connection = connectToServer(conninfoFor(user), &error);
+    QVERIFY2(connection, qPrintable(error));
+    PGresult* result = PQexec(connection.get(), "select count(*) from " + table);
+    const ExecStatusType status = PQresultStatus(result);
+    const QByteArray message = PQresultErrorMessage(result);
+    const qint64 rows =
+        status == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(result, 0, 0)).toLongLong() : -1;
+    PQclear(result);
+    QVERIFY2(status == PGRES_TUPLES_OK, message.constData());
+    // The bundled catalogue has rows in every table but the order history.
+    if (table != "manage")
+        QVERIFY(rows > 0);
+}
+
+// The README's statements for setting up a server are the ones the script runs.
+void TestTeamServer::readmeListsTheGrants()
+{
+    QFile readme(QStringLiteral(README_FILE));
+    QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(readme.errorString()));
+    const QByteArray text = readme.readAll();
+    QByteArray block;
+    for (const QByteArray& line : serverGrantStatements().trimmed().split('\n'))
+        block += "       " + line + '\n';
+    QVERIFY2(text.contains(block), block.constData());
+    QVERIFY(block.contains("classStyles"));
+
+    const ScriptRun printed = runProgram(QStringLiteral(CATGEN_EXECUTABLE), {"--grants"},
+                                         QProcessEnvironment::systemEnvironment());
+    QVERIFY2(printed.finished && printed.exitCode == 0, printed.errors.constData());
+    QCOMPARE(printed.output, serverGrantStatements());
+}
+
+// corvatin-check on the team's server as a reader: the whole catalogue and a parts list give
+// what they give on the catalogue file the server was loaded from.
+void TestTeamServer::checkCommandReadsTheServerAsAReader_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList conditions{"--voltage",   "5",  "--temperature",         "85",
+                                 "--ripple-ma", "50", "--frequency-khz",       "100",
+                                 "--level",     "II", "--series-ohm-per-volt", "1"};
+    QTest::addRow("whole catalogue") << conditions;
+    QTest::addRow("one class") << conditions + QStringList{"--class", "片式"};
+    QTest::addRow("parts list") << QStringList{"--parts-list", "LIST"};
+    QTest::addRow("parts list with conditions") << QStringList{"--parts-list", "LIST"} + conditions;
+}
+
+void TestTeamServer::checkCommandReadsTheServerAsAReader()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(m_scratch.isValid());
+    const QString list = m_scratch.filePath(QStringLiteral("list.csv"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\"Reference\",\"Value\",\"Footprint\",\"Qty\",\"Working voltage\"\n"
+               "\"C1,C2\",\"10uF\",\"\",\"2\",\"\"\n"
+               "\"C10\",\"22uF\",\"B\",\"1\",\"12V\"\n"
+               "\"C11\",\"4.7uF\",\"\",\"1\",\"\"\n");
+    file.close();
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^LIST$")), list);
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const ScriptRun fromFile =
+        runProgram(QStringLiteral(CHECK_EXECUTABLE),
+                   arguments + QStringList{"--catalogue", BUNDLED_CATALOGUE}, environment);
+    QVERIFY2(fromFile.finished && fromFile.exitCode == 0, fromFile.errors.constData());
+    const ScriptRun fromServer = runProgram(
+        QStringLiteral(CHECK_EXECUTABLE),
+        arguments + QStringList{"--server", conninfoFor(QStringLiteral("corvatin_reader"))},
+        environment);
+    QVERIFY2(fromServer.finished && fromServer.exitCode == 0, fromServer.errors.constData());
+    QVERIFY(fromServer.output.count('\n') > 2);
+    QCOMPARE(fromServer.output, fromFile.output);
+    QCOMPARE(fromServer.errors, fromFile.errors);
+}
+
 void TestTeamServer::passwordsAreChecked()
 {
     QString conninfo = m_conninfo;
@@ -228,6 +381,47 @@ void TestTeamServer::removeDeletesTheCluster()
     QVERIFY2(run.finished && run.exitCode == 0, run.errors.constData());
     QVERIFY(!QFileInfo::exists(cluster));
     QVERIFY(!QFileInfo::exists(QStringLiteral(TEAM_SERVER_DIR)));
+}
+
+// Another takes the port between the script's probe and the server's start (another cluster
+// starting at the same time, a client's connection given it as its own end): the server starts
+// on another, and the line says which.
+void TestTeamServer::startsOnAnotherPortWhenItsPortIsTaken()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const TakenPorts taken(3);
+    QCOMPARE(taken.ports().size(), 3);
+    const ScriptRun run = runScript({}, folder.path());
+    const auto removeServer =
+        qScopeGuard([&] { runScript({QStringLiteral("remove")}, folder.path()); });
+    QVERIFY2(run.finished && run.exitCode == 0, run.errors.constData());
+    const QRegularExpressionMatch port =
+        QRegularExpression(QStringLiteral("port=(\\d+) ")).match(QString::fromUtf8(run.output));
+    QVERIFY2(port.hasMatch(), run.output.constData());
+    QVERIFY2(port.captured(1).toInt() > taken.ports().constLast(), run.output.constData());
+    QString error;
+    const QString line = QString::fromUtf8(run.output.trimmed().split('\n').constLast());
+    const PgConnection connection = connectToServer(line.mid(7), &error);
+    QVERIFY2(connection, qPrintable(error));
+}
+
+// A server that cannot start says why on standard error: its log goes with the cluster.
+void TestTeamServer::serverThatDoesNotStartShowsItsLog()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const TakenPorts taken(12); // more than the script tries
+    QCOMPARE(taken.ports().size(), 12);
+    const ScriptRun run = runScript({}, folder.path());
+    const auto removeServer =
+        qScopeGuard([&] { runScript({QStringLiteral("remove")}, folder.path()); });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains("the server did not start"), run.errors.constData());
+    QVERIFY2(
+        run.errors.contains("could not bind IPv4 address \"127.0.0.1\": Address already in use"),
+        run.errors.constData());
 }
 
 void TestTeamServer::refusesAFolderItDidNotMake_data()

@@ -6,6 +6,7 @@
 #include "Csv.h"
 #include "Expansion.h"
 #include "ServerLoader.h"
+#include "ServerSchema.h"
 #include "SourceData.h"
 
 #include <QCommandLineParser>
@@ -13,7 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -99,11 +102,17 @@ int main(int argc, char** argv)
         QStringLiteral("With --postgres: copy this catalogue file (products, sizes, the order "
                        "history and the check's tables) instead of one built from the data."),
         QStringLiteral("file"));
+    const QCommandLineOption grantsOption(
+        QStringLiteral("grants"),
+        QStringLiteral("Print the GRANT statements that give the reader, buyer and editor group "
+                       "roles their rights on the server catalogue's tables, and do nothing "
+                       "else."));
     parser.addOption(dataOption);
     parser.addOption(outOption);
     parser.addOption(syntheticOption);
     parser.addOption(postgresOption);
     parser.addOption(fromOption);
+    parser.addOption(grantsOption);
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser, parser.errorText());
@@ -115,6 +124,16 @@ int main(int argc, char** argv)
         return usageError(
             parser,
             QStringLiteral("unknown argument %1").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(grantsOption)) {
+        const QByteArray statements = serverGrantStatements();
+        const bool written = std::fwrite(statements.constData(), 1, size_t(statements.size()),
+                                         stdout) == size_t(statements.size()) &&
+                             std::fflush(stdout) == 0;
+        if (!written)
+            std::fprintf(stderr, "catgen: cannot write the statements to standard output: %s\n",
+                         std::strerror(errno));
+        return written ? 0 : 1;
+    }
     const bool toServer = parser.isSet(postgresOption);
     if (parser.isSet(fromOption)) {
         if (!toServer)

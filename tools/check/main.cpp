@@ -93,6 +93,7 @@ bool readFromServer(const QString& connection, const QString& origin, const QStr
                      qPrintable(origin));
         return false;
     }
+    db.BindRecordset();
     std::vector<CheckProduct> products;
     QString error;
     if (!loadCheckData(db, data, &error) || !readCheckProducts(db, &products, &error)) {
