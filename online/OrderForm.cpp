@@ -29,11 +29,12 @@ const OrderCheck kChecks[] = {
     {QStringLiteral("‘产品型号’过长，请只填写型号，其余写入备注！"), 0, 0},
 };
 
-// The history keeps the model in a field a team's server indexes, and an index entry holds at
+// A team's history keeps the model in a field its server indexes, and an index entry holds at
 // most about 2,700 bytes: a longer model would be accepted by the maker and then refused by
 // the history. Checked at the form, in UTF-8 as the server stores it, rather than indexing a
 // prefix on the server: real models are a few dozen characters, and every server, also one
-// set up before, then takes every order the form lets through.
+// set up before, then takes every order the form lets through. The catalogue file has no
+// such limit, and there a model of any length goes out whole as before.
 constexpr qsizetype kLongestModelBytes = 2000;
 
 // The texts the server's answer pages carry, in the order they are looked for.
@@ -77,7 +78,7 @@ QByteArray formValue(const QString& text)
 
 } // namespace
 
-const OrderCheck* failedOrderCheck(const OrderForm& form)
+const OrderCheck* failedOrderCheck(const OrderForm& form, bool teamHistory)
 {
     const bool failures[] = {
         form.model.isEmpty(),
@@ -96,7 +97,7 @@ const OrderCheck* failedOrderCheck(const OrderForm& form)
         gbkLength(form.zipCode) != 6,
         gbkLength(form.mobile) < 11,
         gbkLength(form.captcha) < 6,
-        form.model.toUtf8().size() > kLongestModelBytes,
+        teamHistory && form.model.toUtf8().size() > kLongestModelBytes,
     };
     for (size_t i = 0; i < std::size(failures); ++i) {
         if (failures[i])

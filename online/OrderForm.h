@@ -23,7 +23,8 @@ struct OrderCheck
 };
 
 // The first check the form fails, in the order the page checks them; nullptr when it passes.
-const OrderCheck* failedOrderCheck(const OrderForm& form);
+// With a team's history the model must also fit the server's index of it.
+const OrderCheck* failedOrderCheck(const OrderForm& form, bool teamHistory = false);
 
 // The request body of the order post, in GBK.
 QByteArray orderFormBody(const OrderForm& form);

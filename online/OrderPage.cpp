@@ -172,7 +172,7 @@ void OrderPage::SubmitOrder()
     const OrderForm order = form();
     if (ui->CheckBox1->isChecked())
         saveProfile(); // also when a check below fails
-    if (const OrderCheck* failed = failedOrderCheck(order)) {
+    if (const OrderCheck* failed = failedOrderCheck(order, m_shell.catalogue().isServer())) {
         ShowMessage(QStringLiteral("Error!"), failed->text, ErrorIcon, ConfirmOnly,
                     sizeOrAutomatic(failed->width), sizeOrAutomatic(failed->height));
         return;

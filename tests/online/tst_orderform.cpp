@@ -37,6 +37,8 @@ class TestOrderForm : public QObject
 private slots:
     void checks_data();
     void checks();
+    void modelLength_data();
+    void modelLength();
     void body();
     void bodyKeepsFieldsWhole();
     void markers_data();
@@ -108,18 +110,37 @@ void TestOrderForm::checks_data()
         "captcha of 7 characters", [](OrderForm& f) { f.captcha = "ABC1234"; }, "", 0, 0);
     row(
         "a blank is filled", [](OrderForm& f) { f.contact = " "; }, "", 0, 0);
+}
+
+void TestOrderForm::modelLength_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("teamHistory");
+    QTest::addColumn<bool>("refused");
+
     // A team's server indexes the history's model: an entry holds about 2,700 bytes.
-    row(
-        "model longer than the history can index",
-        [](OrderForm& f) { f.model = QString(3302, QLatin1Char('C')); },
-        "‘产品型号’过长，请只填写型号，其余写入备注！", 0, 0);
-    row(
-        "model of 2000 bytes", [](OrderForm& f) { f.model = QString(2000, QLatin1Char('C')); }, "",
-        0, 0);
-    row(
-        "model of 667 Chinese characters",
-        [](OrderForm& f) { f.model = QString(667, QChar(0x94BD)); },
-        "‘产品型号’过长，请只填写型号，其余写入备注！", 0, 0);
+    QTest::addRow("longer than a team's history can index")
+        << QString(3302, QLatin1Char('C')) << true << true;
+    QTest::addRow("2000 bytes for a team's history")
+        << QString(2000, QLatin1Char('C')) << true << false;
+    QTest::addRow("667 Chinese characters for a team's history")
+        << QString(667, QChar(0x94BD)) << true << true;
+    // The catalogue file keeps a model of any length.
+    QTest::addRow("a hundred thousand characters in the file's history")
+        << QString(100000, QLatin1Char('C')) << false << false;
+}
+
+void TestOrderForm::modelLength()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, teamHistory);
+    QFETCH(bool, refused);
+    OrderForm form = validForm();
+    form.model = model;
+    const OrderCheck* failed = failedOrderCheck(form, teamHistory);
+    QCOMPARE(failed != nullptr, refused);
+    if (failed)
+        QCOMPARE(failed->text, "‘产品型号’过长，请只填写型号，其余写入备注！");
 }
 
 void TestOrderForm::checks()
