@@ -71,23 +71,24 @@ qint64 bundledProducts()
 class TakenPorts
 {
 public:
-    // The first `count` such ports from the script's first one on.
+    // The `count` ports from the script's first one on, one after another: a port held by
+    // another program ends the run, as the script would have used it otherwise.
     explicit TakenPorts(int count)
     {
-        for (int port = kFirstPort; int(m_sockets.size()) < count && port < kFirstPort + 90;
-             ++port) {
+        for (int port = kFirstPort; int(m_sockets.size()) < count; ++port) {
             const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (socket < 0)
+                return;
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(quint16(port));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (socket >= 0 &&
-                ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                m_sockets.push_back(socket);
-                m_ports << port;
-            } else if (socket >= 0) {
+            if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
                 ::close(socket);
+                return;
             }
+            m_sockets.push_back(socket);
+            m_ports << port;
         }
     }
     ~TakenPorts()
@@ -100,7 +101,7 @@ public:
 
     QList<int> ports() const { return m_ports; }
 
-    static constexpr int kFirstPort = 55432; // scripts/team-server's first_port
+    static constexpr int kFirstPort = 25432; // scripts/team-server's first_port
 
 private:
     std::vector<int> m_sockets;
