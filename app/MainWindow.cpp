@@ -241,9 +241,10 @@ void MainWindow::ShowPage(Page page)
         m_navButtons[other]->setVisible(other != index);
     ui->tab1->setCurrentIndex(index);
     ui->bq1->setText(pageCaption(page));
-    if (page == Page::Catalogue)
+    if (page == Page::Catalogue) {
+        m_cataloguePage->showHeldNotice();
         m_cataloguePage->focusCapacityFilter();
-    else if (page == Page::Derating)
+    } else if (page == Page::Derating)
         m_deratingPage->focusRangeChooser();
 }
 
@@ -278,9 +279,9 @@ void MainWindow::Created()
                         m_historyPage->ordersChangedElsewhere();
                 });
         // Orders recorded while nobody listened are read as if heard of.
-        connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this] {
+        connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this](bool) {
             if (m_historyPage)
-                m_historyPage->ordersChangedElsewhere();
+                m_historyPage->ordersMayHaveChanged();
         });
     }
     if (!opened)

@@ -167,19 +167,42 @@ CatalogueWatcher* CataloguePage::watchTeamChanges()
     CatalogueWatcher* watcher = CatalogueWatcher::watch(m_db, this);
     if (!watcher)
         return nullptr;
-    connect(watcher, &CatalogueWatcher::changedByOthers, this, [this] {
-        m_shell.statusLine()->setText(QStringLiteral("目录已由他人更新，点击搜索查看最新数据。"));
-    });
+    // Orders are the history page's to tell of.
+    connect(watcher, &CatalogueWatcher::changedByOthers, this,
+            [this](CatalogueWatcher::Change change) {
+                if (change == CatalogueWatcher::Change::Products)
+                    notify(QStringLiteral("目录已由他人更新，点击搜索查看最新数据。"));
+            });
     // Hearing the server again is the sign it is back: the orders that waited for it go out.
     connect(watcher, &CatalogueWatcher::listeningChanged, this, [this](bool listening) {
         if (listening)
             OutboxCourier::deliverInBackground(m_db, this);
     });
-    connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this] {
-        m_shell.statusLine()->setText(QStringLiteral(
-            "与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。"));
+    // A moment's deafness (a dropped connection made again at once) is not worth a word.
+    connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this](bool forLong) {
+        if (forLong)
+            notify(QStringLiteral(
+                "与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。"));
     });
     return watcher;
+}
+
+void CataloguePage::notify(const QString& notice)
+{
+    if (m_shell.currentPage() == Page::Catalogue) {
+        m_shell.statusLine()->setText(notice);
+        m_heldNotice.clear();
+    } else {
+        m_heldNotice = notice;
+    }
+}
+
+void CataloguePage::showHeldNotice()
+{
+    if (m_heldNotice.isEmpty())
+        return;
+    m_shell.statusLine()->setText(m_heldNotice);
+    m_heldNotice.clear();
 }
 
 void CataloguePage::FillFilterLists()

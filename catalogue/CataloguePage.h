@@ -34,9 +34,12 @@ public:
     void FillFilterLists();
     void SearchCatalogue();
     void FillResultList();
-    // On a team's server: listens for other copies' changes and says on the status line that a
-    // search shows them. The watcher is the page's; none for the file.
+    // On a team's server: listens for other copies' changes to the products and says on the
+    // status line that a search shows them, while this page is shown; otherwise once it is
+    // shown again (showHeldNotice). The watcher is the page's; none for the file.
     CatalogueWatcher* watchTeamChanges();
+    // The page was shown and its caption written: a notice that came meanwhile replaces it.
+    void showHeldNotice();
 
     // The reading half of FillResultList: the rows of the open result, as the
     // list shows them, after which the result is closed. Safe on the start-up
@@ -87,9 +90,12 @@ private:
     // With fewer than two filters no search follows a change: the changed row
     // is read again from the catalogue, or dropped when it is gone.
     void relistRow(int row);
+    // Written now while the page is shown, else held for showHeldNotice.
+    void notify(const QString& notice);
 
     std::unique_ptr<Ui::CataloguePage> ui;
     Shell& m_shell;
     CatalogueDb& m_db;
     QMenu* m_resultMenu = nullptr; // "del"
+    QString m_heldNotice;
 };

@@ -135,22 +135,28 @@ void HistoryPage::reportFailure(const QString& notDone)
 
 void HistoryPage::ordersChangedElsewhere()
 {
+    if (isVisible() && !m_exporting && readListAgain())
+        m_shell.statusLine()->setText(QStringLiteral("订单记录已由他人更新，列表已重新读取。"));
+}
+
+void HistoryPage::ordersMayHaveChanged()
+{
     if (isVisible() && !m_exporting)
         readListAgain();
 }
 
-void HistoryPage::readListAgain()
+bool HistoryPage::readListAgain()
 {
     std::unique_lock<CatalogueDb> user;
     if (!takeCatalogue(user, "reading the list again"))
-        return;
+        return false;
     const QString chosen = currentOrderId();
     // A table that cannot be read leaves the list as it was.
     const bool read = m_search
                           ? m_db.OpenQuery(*m_search->statement, {DbParam::text(m_search->text)})
                           : m_db.OpenQuery(CatalogueQueries::kHistoryList);
     if (!read)
-        return;
+        return false;
     FillHistoryList();
     ReportListView* list = ui->ListView2;
     for (int row = 0; !chosen.isEmpty() && row < list->rowCount(); ++row) {
@@ -159,6 +165,7 @@ void HistoryPage::readListAgain()
             break;
         }
     }
+    return true;
 }
 
 void HistoryPage::FillHistoryList()

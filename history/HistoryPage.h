@@ -36,8 +36,10 @@ public:
     void DeleteHistoryOrder();
     void ExportHistory();
     // Another copy of the program recorded or deleted orders: the list, when shown, is read
-    // again.
+    // again and the status line says why.
     void ordersChangedElsewhere();
+    // Others' orders may have gone unheard: the list, when shown, is read again in silence.
+    void ordersMayHaveChanged();
 
 private:
     // The search the list shows, kept for reading the list again.
@@ -50,7 +52,7 @@ private:
     QString currentOrderId() const;
     // Reads the list again after changes, with the search it shows; the chosen order stays
     // chosen while listed.
-    void readListAgain();
+    bool readListAgain(); // false when the list stays as it was
     // Deletes the order with this ID, after asking; fails when it is gone.
     void deleteOrder(const QString& id);
     // One user of the catalogue at a time: waits for the start-up fill and

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstdlib>
 #include <libpq-fe.h>
 
 namespace {
@@ -37,6 +38,7 @@ CatalogueWatcher::CatalogueWatcher(const QString& connectionString, const QByteA
             [this] { fail(QStringLiteral("the server did not answer in time")); });
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &CatalogueWatcher::startConnecting);
+    connect(&m_keepAlive, &QTimer::timeout, this, &CatalogueWatcher::keepAlive);
     startConnecting();
 }
 
@@ -123,7 +125,9 @@ void CatalogueWatcher::startListening()
     // socket like everything else, so a server gone silent now cannot hold up the window.
     const QByteArray ask = QByteArray("LISTEN ") + kChangeChannel +
                            "; select count(*) from pg_catalog.pg_trigger where tgname in "
-                           "('products_changed', 'manage_changed') and not tgisinternal";
+                           "('products_changed', 'manage_changed') and not tgisinternal"
+                           "; select coalesce((select setting::int from pg_catalog.pg_settings "
+                           "where name = 'idle_session_timeout'), 0)";
     if (!PQsendQuery(m_connection, ask.constData())) {
         fail(connectionError(m_connection));
         return;
@@ -148,6 +152,7 @@ void CatalogueWatcher::readListenAnswer()
     m_connectDeadline.stop();
     ServerResult listening(PQgetResult(m_connection));
     ServerResult triggers(PQgetResult(m_connection));
+    ServerResult idleLimit(PQgetResult(m_connection));
     // The end of the answers is read too, so that the connection is free again.
     while (PGresult* rest = PQgetResult(m_connection))
         PQclear(rest);
@@ -162,7 +167,20 @@ void CatalogueWatcher::readListenAnswer()
         qCWarning(lcDb) << "the team's server does not announce changes (its tables are from "
                            "before): others' changes show at the next search; catgen "
                            "--postgres brings them up to date";
+    const int idleMilliseconds =
+        PQresultStatus(idleLimit.get()) == PGRES_TUPLES_OK && PQntuples(idleLimit.get()) == 1
+            ? atoi(PQgetvalue(idleLimit.get(), 0, 0))
+            : 0;
+    if (idleMilliseconds > 0) {
+        // Well within the limit, so that a busy machine's late timer still comes in time.
+        m_keepAlive.start(std::max(idleMilliseconds / 3, 100));
+        qCDebug(lcDb) << "the server ends sessions idle for" << idleMilliseconds
+                      << "ms: the listening one speaks every" << m_keepAlive.interval() << "ms";
+    }
     const bool missed = m_everListened;
+    const bool missedForLong =
+        m_deafSince.isValid() && m_deafSince.elapsed() >= NoticeableGapMilliseconds;
+    m_deafSince.invalidate();
     if (m_failureLogged || m_everListened)
         qCInfo(lcDb) << "listening again for the team's changes";
     m_listening = true;
@@ -172,7 +190,7 @@ void CatalogueWatcher::readListenAnswer()
     watchSocket(false, &CatalogueWatcher::readNotifications);
     emit listeningChanged(true);
     if (missed)
-        emit mayHaveMissedChanges();
+        emit mayHaveMissedChanges(missedForLong);
     // Notifications that came with the answer are read now: the socket will not say so again.
     readNotifications();
 }
@@ -183,6 +201,10 @@ void CatalogueWatcher::readNotifications()
         fail(connectionError(m_connection));
         return;
     }
+    if (m_keepAliveSent)
+        readKeepAliveAnswer();
+    if (!m_connection)
+        return;
     // One signal for each kind however many came at once: a refresh each is enough.
     bool products = false;
     bool orders = false;
@@ -207,9 +229,41 @@ void CatalogueWatcher::readNotifications()
         emit changedByOthers(Change::Orders);
 }
 
+void CatalogueWatcher::keepAlive()
+{
+    if (!m_listening || m_keepAliveSent)
+        return;
+    if (!PQsendQuery(m_connection, "select 1") || PQflush(m_connection) != 0) {
+        fail(connectionError(m_connection));
+        return;
+    }
+    m_keepAliveSent = true;
+    // The answer is due as a connection's would be: a server gone silent is noticed here too.
+    m_connectDeadline.start(ServerConnection::connectSeconds(m_connectionString) * 1000);
+}
+
+void CatalogueWatcher::readKeepAliveAnswer()
+{
+    // Input is consumed already; the notifications around the answer stay queued.
+    while (!PQisBusy(m_connection)) {
+        ServerResult answer(PQgetResult(m_connection));
+        if (!answer) {
+            m_keepAliveSent = false;
+            m_connectDeadline.stop();
+            return;
+        }
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) {
+            fail(connectionError(m_connection));
+            return;
+        }
+    }
+}
+
 void CatalogueWatcher::fail(const QString& why)
 {
     const bool wasListening = m_listening;
+    if (wasListening)
+        m_deafSince.start();
     dropConnection();
     if (!m_failureLogged) {
         qCWarning(lcDb).noquote().nospace()
@@ -231,6 +285,8 @@ void CatalogueWatcher::dropConnection()
 {
     retireNotifier();
     m_connectDeadline.stop();
+    m_keepAlive.stop();
+    m_keepAliveSent = false;
     m_listening = false;
     if (m_connection)
         PQfinish(m_connection);

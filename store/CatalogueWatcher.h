@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,8 +14,8 @@ struct pg_conn;
 // triggers notify kChangeChannel, and this listens on a connection of its own (the catalogue's
 // own one is held by worker threads under the catalogue's lock). Everything runs on the thread
 // that made it, driven by the connection's socket: connecting never blocks the window, and an
-// idle connection costs nothing. A connection lost or never made is tried again, waiting longer
-// after each failure.
+// idle connection costs nothing (beyond a statement now and then where the server ends idle
+// sessions). A connection lost or never made is tried again, waiting longer after each failure.
 class CatalogueWatcher : public QObject
 {
     Q_OBJECT
@@ -41,12 +42,16 @@ public:
 
     static const int FirstRetryMilliseconds = 1000;
     static const int LastRetryMilliseconds = 60000;
+    // Deaf for longer than this, the user is told others' changes may not show: one quick try
+    // again after a dropped connection stays below it.
+    static const int NoticeableGapMilliseconds = 2000;
 
 signals:
     void changedByOthers(CatalogueWatcher::Change change);
     // Listening again after the connection was lost: what others changed in between was not
-    // heard, so the lists may be out of date.
-    void mayHaveMissedChanges();
+    // heard, so the lists may be out of date. forLong: deaf for NoticeableGapMilliseconds or
+    // more, worth telling the user rather than only reading again what is cheap to read.
+    void mayHaveMissedChanges(bool forLong);
     void listeningChanged(bool listening);
 
 private:
@@ -55,6 +60,9 @@ private:
     void startListening();
     void readListenAnswer();
     void readNotifications();
+    // A server that ends idle sessions (idle_session_timeout) would end this one every period.
+    void keepAlive();
+    void readKeepAliveAnswer();
     // Drops the connection, logs why (once per loss) and tries again later.
     void fail(const QString& why);
     void watchSocket(bool forWriting, void (CatalogueWatcher::*handler)());
@@ -67,6 +75,9 @@ private:
     QSocketNotifier* m_notifier = nullptr; // a child
     QTimer m_connectDeadline;
     QTimer m_retry;
+    QTimer m_keepAlive;
+    QElapsedTimer m_deafSince;
+    bool m_keepAliveSent = false;
     int m_retryMilliseconds = FirstRetryMilliseconds;
     bool m_listening = false;
     bool m_failureLogged = false;

@@ -153,7 +153,10 @@ private slots:
     void othersChangesReachTheStatusLine_data();
     void othersChangesReachTheStatusLine();
     void ownChangesArePassedOver();
+    void productsNoticeWaitsForTheCataloguePage();
     void killedListeningConnectionComesBack();
+    void longDeafnessIsToldOnTheStatusLine();
+    void idleSessionLimitDoesNotEndTheListening();
     void openHistoryPageFollowsOthersOrders();
     void historyMenuDeletesTheOrderItWasOpenedOn_data();
     void historyMenuDeletesTheOrderItWasOpenedOn();
@@ -740,6 +743,8 @@ void TestServerPages::serverNoticesGoToTheLog()
 namespace {
 
 const QString kChangedByOthers = QStringLiteral("目录已由他人更新，点击搜索查看最新数据。");
+const QString kMayHaveMissed =
+    QStringLiteral("与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。");
 
 bool recordOrder(CatalogueDb& db, const QString& model, const QString& key)
 {
@@ -756,41 +761,46 @@ void TestServerPages::othersChangesReachTheStatusLine_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<CatalogueWatcher::Change>("change");
+    QTest::addColumn<bool>("saidOnCataloguePage"); // orders are the history page's to say
     QTest::addRow("product added")
         << "insert into products (class, model, capacity, voltage, sizes, esr, rank, price) "
            "values ('片式', 'CA45', 22, 10, 'B', 1.5, '工业级', 2)"
-        << CatalogueWatcher::Change::Products;
+        << CatalogueWatcher::Change::Products << true;
     QTest::addRow("product changed") << "update products set price = 3 where productId = 3"
-                                     << CatalogueWatcher::Change::Products;
+                                     << CatalogueWatcher::Change::Products << true;
     QTest::addRow("product deleted")
-        << "delete from products where productId = 3" << CatalogueWatcher::Change::Products;
+        << "delete from products where productId = 3" << CatalogueWatcher::Change::Products << true;
     QTest::addRow("order recorded")
         << "insert into manage (Ddate, name, Model, Remarks, unit, orderKey) values "
            "('2024-05-01', '张工', 'CA45', '', '某研究所', 'k1')"
-        << CatalogueWatcher::Change::Orders;
+        << CatalogueWatcher::Change::Orders << false;
     QTest::addRow("order deleted")
         << "insert into manage (ID, Ddate, name, Model, unit) values (7, 'd', 'n', 'm', 'u'); "
            "delete from manage where ID = 7"
-        << CatalogueWatcher::Change::Orders;
+        << CatalogueWatcher::Change::Orders << false;
 }
 
-// One copy changes the catalogue through its own connection; the other hears of it on the
-// status line, the kind of change told apart.
+// One copy changes the catalogue through its own connection; the other hears of it, the kind
+// of change told apart, and its catalogue page says so when products changed.
 void TestServerPages::othersChangesReachTheStatusLine()
 {
     QFETCH(QString, sql);
     QFETCH(CatalogueWatcher::Change, change);
+    QFETCH(bool, saidOnCataloguePage);
     Person changer(m_server->connectionString());
     Person other(m_server->connectionString());
     QVERIFY(other.listen());
     QSignalSpy heard(other.watcher, &CatalogueWatcher::changedByOthers);
     other.search("片式", "4.7");
-    QVERIFY(other.shell.statusLine()->text() != kChangedByOthers);
+    const QString before = other.shell.statusLine()->text();
+    QVERIFY(before != kChangedByOthers);
     QVERIFY(changer.db.BeginChange());
     for (const QString& statement : sql.split(QStringLiteral("; ")))
         QVERIFY(changer.db.ExecuteStatement(statement));
     QVERIFY(changer.db.CommitChange());
-    QTRY_COMPARE_WITH_TIMEOUT(other.shell.statusLine()->text(), kChangedByOthers, Person::kHearing);
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), Person::kHearing);
+    QCOMPARE(other.shell.statusLine()->text(), saidOnCataloguePage ? kChangedByOthers : before);
+    QTest::qWait(100);
     QCOMPARE(heard.size(), 1); // one statement or two, one word per kind and transaction
     QCOMPARE(heard.first().first().value<CatalogueWatcher::Change>(), change);
 }
@@ -814,17 +824,41 @@ void TestServerPages::ownChangesArePassedOver()
     QCOMPARE(heard.size(), 1);
     QCOMPARE(heard.first().first().value<CatalogueWatcher::Change>(),
              CatalogueWatcher::Change::Orders);
-    QCOMPARE(self.shell.statusLine()->text(), kChangedByOthers);
-    QVERIFY(before != kChangedByOthers);
+    QCOMPARE(self.shell.statusLine()->text(), before);
 }
 
-// The server ends the listening session: the copy connects again, says so in the log and on the
-// status line (what changed in between went unheard), and hears the next change.
+// A change to the products heard while another page is shown does not overwrite that page's
+// status line; the catalogue page says it once it is shown again, and only once.
+void TestServerPages::productsNoticeWaitsForTheCataloguePage()
+{
+    Person changer(m_server->connectionString());
+    Person other(m_server->connectionString());
+    QVERIFY(other.listen());
+    QSignalSpy heard(other.watcher, &CatalogueWatcher::changedByOthers);
+    other.shell.current = Page::History;
+    other.shell.statusLine()->setText(QStringLiteral(" 删除数据成功"));
+    QVERIFY(changer.db.ExecuteStatement("update products set price = 5 where productId = 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), Person::kHearing);
+    QCOMPARE(other.shell.statusLine()->text(), QStringLiteral(" 删除数据成功"));
+    other.shell.current = Page::Catalogue;
+    other.shell.statusLine()->setText(QStringLiteral("产品目录"));
+    other.page->showHeldNotice();
+    QCOMPARE(other.shell.statusLine()->text(), kChangedByOthers);
+    other.shell.statusLine()->setText(QStringLiteral("产品目录"));
+    other.page->showHeldNotice();
+    QCOMPARE(other.shell.statusLine()->text(), QStringLiteral("产品目录"));
+}
+
+// The server ends the listening session: the copy connects again at once, says so in the log,
+// reads again what is cheap to read (mayHaveMissedChanges) without a word on the status line
+// for a moment's gap, and hears the next change.
 void TestServerPages::killedListeningConnectionComesBack()
 {
     Person changer(m_server->connectionString());
     Person other(m_server->connectionString());
     QVERIFY(other.listen());
+    const QString before = other.shell.statusLine()->text();
+    QSignalSpy missed(other.watcher, &CatalogueWatcher::mayHaveMissedChanges);
     const int killed = other.watcher->backendPid();
     QVERIFY(killed > 0);
     QTest::ignoreMessage(QtWarningMsg,
@@ -832,15 +866,55 @@ void TestServerPages::killedListeningConnectionComesBack()
                                             "changes: .+; trying again in 1000 ms"));
     QCOMPARE(m_server->value(QStringLiteral("select pg_terminate_backend(%1)").arg(killed)), "t");
     QTRY_VERIFY_WITH_TIMEOUT(!other.watcher->isListening(), Person::kHearing);
-    // Changed while nobody listens (the first try again is a second later).
-    QVERIFY(changer.db.ExecuteStatement("update products set price = 7 where productId = 3"));
-    QVERIFY(!other.watcher->isListening());
     QTRY_VERIFY_WITH_TIMEOUT(other.watcher->isListening(), Person::kHearing);
     QVERIFY(other.watcher->backendPid() != killed);
-    QCOMPARE(other.shell.statusLine()->text(),
-             "与服务器的更新通知曾中断，他人的修改可能未显示，点击搜索查看最新数据。");
+    QCOMPARE(missed.size(), 1);
+    QCOMPARE(missed.first().first().toBool(), false);
+    QCOMPARE(other.shell.statusLine()->text(), before);
     QVERIFY(changer.db.ExecuteStatement("update products set price = 8 where productId = 3"));
     QTRY_COMPARE_WITH_TIMEOUT(other.shell.statusLine()->text(), kChangedByOthers, Person::kHearing);
+}
+
+// The listening connection cannot be made again for a while (the way to the server is cut):
+// what others changed meanwhile went unheard, and the status line says so once it is back.
+void TestServerPages::longDeafnessIsToldOnTheStatusLine()
+{
+    ServerProxy proxy("127.0.0.1", qEnvironmentVariableIntValue("PGPORT"));
+    QVERIFY(proxy.port() > 0);
+    Person other(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=%2").arg(proxy.port()).arg(m_server->name()));
+    QVERIFY(other.listen());
+    QSignalSpy missed(other.watcher, &CatalogueWatcher::mayHaveMissedChanges);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^lost the connection that hears"));
+    proxy.cut();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.watcher->isListening(), Person::kHearing);
+    // Refused at the first try again; the next comes two seconds after it.
+    QTest::qWait(CatalogueWatcher::NoticeableGapMilliseconds + 200);
+    QVERIFY(!other.watcher->isListening());
+    proxy.reopen();
+    QTRY_VERIFY_WITH_TIMEOUT(other.watcher->isListening(), Person::kHearing);
+    QCOMPARE(missed.size(), 1);
+    QCOMPARE(missed.first().first().toBool(), true);
+    QCOMPARE(other.shell.statusLine()->text(), kMayHaveMissed);
+}
+
+// A server that ends sessions idle for a second: the listening one speaks before it is ended,
+// so it stays the same session and nobody is told of a gap that never was.
+void TestServerPages::idleSessionLimitDoesNotEndTheListening()
+{
+    CatalogueWatcher watcher(m_server->connectionString() +
+                                 QStringLiteral(" options='-c idle_session_timeout=1000'"),
+                             QByteArrayLiteral("watcher"));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isListening(), Person::kHearing);
+    const int listening = watcher.backendPid();
+    QSignalSpy changes(&watcher, &CatalogueWatcher::listeningChanged);
+    QTest::qWait(3500); // three and a half of the server's periods
+    QVERIFY(changes.isEmpty());
+    QCOMPARE(watcher.backendPid(), listening);
+    QCOMPARE(
+        m_server->value(
+            QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(listening)),
+        "1");
 }
 
 // An order another copy records appears in the history list that is open, without a search.
@@ -863,6 +937,8 @@ void TestServerPages::openHistoryPageFollowsOthersOrders()
     QVERIFY(recordOrder(changer.db, QStringLiteral("CAK45"), QStringLiteral("k")));
     QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, Person::kHearing);
     QCOMPARE(list->cellText(0, 3), QStringLiteral("CAK45"));
+    QCOMPARE(other.shell.statusLine()->text(),
+             QStringLiteral("订单记录已由他人更新，列表已重新读取。"));
 }
 
 void TestServerPages::historyMenuDeletesTheOrderItWasOpenedOn_data()
