@@ -1,17 +1,20 @@
 #include "AddRecordWindow.h"
 
 #include "CatalogueDb.h"
+#include "DbFailure.h"
 #include "LogCategories.h"
 #include "RecordWindow.h"
 #include "ShowMessage.h"
 #include "ui_AddRecordWindow.h"
 
+#include <QLabel>
 #include <QUuid>
 
 #include <limits>
 
-AddRecordWindow::AddRecordWindow(CatalogueDb& db, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::AddRecordWindow>()), m_db(db)
+AddRecordWindow::AddRecordWindow(CatalogueDb& db, QLabel* statusLine, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::AddRecordWindow>()), m_db(db),
+      m_statusLine(statusLine)
 {
     ui->setupUi(this);
     skinRecordWindow(*this, QStringLiteral("添 加"));
@@ -98,6 +101,8 @@ void AddRecordWindow::AddRecord()
         }
     }
     ui->lab10->setText(added ? QStringLiteral("添加型号成功！") : QStringLiteral("添加型号失败！"));
+    if (!added && m_statusLine && m_db.lastFailure() != DbFailure::None)
+        m_statusLine->setText(failedActionText(m_db.lastFailure(), QStringLiteral("型号未添加")));
     emit addTried();
 }
 

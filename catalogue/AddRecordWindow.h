@@ -6,6 +6,7 @@
 #include <memory>
 
 class CatalogueDb;
+class QLabel;
 namespace Ui {
 class AddRecordWindow;
 }
@@ -17,7 +18,9 @@ class AddRecordWindow : public QDialog
     Q_OBJECT
 
 public:
-    explicit AddRecordWindow(CatalogueDb& db, QWidget* parent = nullptr);
+    // statusLine: where a team's server's reason for refusing an add is told; none in tests.
+    explicit AddRecordWindow(CatalogueDb& db, QLabel* statusLine = nullptr,
+                             QWidget* parent = nullptr);
     ~AddRecordWindow() override;
 
     void InitAddRecord();
@@ -33,6 +36,7 @@ private:
 
     std::unique_ptr<Ui::AddRecordWindow> ui;
     CatalogueDb& m_db;
+    QLabel* m_statusLine = nullptr;
     // The fields and key of the last add the team's server did not confirm: trying the same
     // again uses the same key.
     struct PendingAdd

@@ -213,9 +213,18 @@ void CataloguePage::FillFilterLists()
     for (QComboBox* filter : {ui->combox1, ui->combox2, ui->combox3})
         filter->clear();
 
+    // A list the server did not give stays empty; the status line says why.
+    DbFailure failure = DbFailure::None;
+    const auto noteFailure = [&] {
+        if (failure == DbFailure::None)
+            failure = m_db.lastFailure();
+    };
     fillNumberList(m_db, ui->combox3, CatalogueQueries::kCapacityList, QStringLiteral("capacity"));
+    noteFailure();
     fillNumberList(m_db, ui->combox2, CatalogueQueries::kVoltageList, QStringLiteral("voltage"));
+    noteFailure();
     const int n = m_db.QueryCount(CatalogueQueries::kClassList);
+    noteFailure();
     QStringList classes;
     QString klass;
     for (int i = 1; i <= n; ++i) {
@@ -232,6 +241,9 @@ void CataloguePage::FillFilterLists()
     }
     ui->combox1->setEditText(QStringLiteral("片式"));
     m_db.CloseQuery();
+    if (failure != DbFailure::None)
+        m_shell.statusLine()->setText(
+            failedActionText(failure, QStringLiteral("筛选列表未能读取")));
 }
 
 void CataloguePage::SearchCatalogue()
@@ -421,8 +433,11 @@ void CataloguePage::FillCaseDrawing(CaseDrawingWindow& viewer)
     auto user = tryTakeCatalogue(m_db, "reading a case's dimensions");
     int n = -1;
     if (user) {
-        m_db.OpenQuery(CatalogueQueries::kCaseSizes,
-                       {DbParam::text(model), DbParam::text(caseCode)});
+        if (!m_db.OpenQuery(CatalogueQueries::kCaseSizes,
+                            {DbParam::text(model), DbParam::text(caseCode)}) &&
+            m_db.lastFailure() != DbFailure::None)
+            m_shell.statusLine()->setText(
+                failedActionText(m_db.lastFailure(), QStringLiteral("尺寸数据未能读取")));
         m_db.MoveFirst();
         n = m_db.RecordCount();
     }
@@ -508,7 +523,7 @@ void CataloguePage::OpenAddRecord()
         return;
     }
     m_shell.waitForCatalogue();
-    AddRecordWindow adder(m_db, window());
+    AddRecordWindow adder(m_db, m_shell.statusLine(), window());
     connect(&adder, &AddRecordWindow::addTried, this, &CataloguePage::FillFilterLists);
     runRecordWindow(adder);
 }
@@ -535,7 +550,7 @@ void CataloguePage::DeleteSelectedRecord()
                                             CatalogueDb::Changes::AtLeastOneRow);
     }
     if (!deleted) {
-        m_shell.statusLine()->setText(QStringLiteral(" 删除数据失败"));
+        m_shell.statusLine()->setText(deleteFailedText(m_db.lastFailure()));
         return;
     }
     // With fewer than two filters there is no search to run; the list must

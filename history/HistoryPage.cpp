@@ -266,7 +266,7 @@ void HistoryPage::deleteOrder(const QString& id)
                                   CatalogueDb::Changes::AtLeastOneRow);
     }
     if (!deleted) {
-        m_shell.statusLine()->setText(QStringLiteral(" 删除数据失败"));
+        m_shell.statusLine()->setText(deleteFailedText(m_db.lastFailure()));
         return;
     }
     m_shell.navigate(Page::History); // reloads the list

@@ -82,3 +82,10 @@ QString failedActionText(DbFailure failure, const QString& notDone)
         .arg(failureReason(failure), notDone,
              later ? QStringLiteral("请稍候再试") : QStringLiteral("请联系管理员"));
 }
+
+QString deleteFailedText(DbFailure failure)
+{
+    const QString failed = QStringLiteral("删除数据失败");
+    return failure == DbFailure::None ? QLatin1Char(' ') + failed
+                                      : failedActionText(failure, failed);
+}

@@ -36,3 +36,6 @@ QString failureReason(DbFailure failure);
 // ("…，本次搜索未能完成，请稍候再试。"). A passing failure asks to try again later, a lasting one
 // to ask the administrator.
 QString failedActionText(DbFailure failure, const QString& notDone);
+
+// " 删除数据失败", with the reason before it where there is one to tell.
+QString deleteFailedText(DbFailure failure);

@@ -139,6 +139,9 @@ private slots:
     void failedStartNamesItsReason();
     void refusedSaveSaysWhy_data();
     void refusedSaveSaysWhy();
+    void refusedChangeSaysWhy_data();
+    void refusedChangeSaysWhy();
+    void unreadableFilterListsSayWhy();
     void lastingRefusalOfAnOrderRowBlocksNoOther_data();
     void lastingRefusalOfAnOrderRowBlocksNoOther();
     void outboxGoesOutWhenTheServerIsHeardAgain();
@@ -399,6 +402,93 @@ void TestServerFailures::refusedSaveSaysWhy()
     QCOMPARE(saved, QStringLiteral("数据更新失败!"));
     QCOMPARE(person.status(), status);
     QCOMPARE(m_server->value("select price from products where productId = 3"), "1.1");
+}
+
+void TestServerFailures::refusedChangeSaysWhy_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("unchanged"); // a query whose answer the change would alter
+    QTest::addColumn<QString>("answer");
+    QTest::addRow("a product deleted") << "delete product"
+                                       << " 当前账户没有此项权限，删除数据失败，请联系管理员。"
+                                       << "select count(*) from products where productId = 3"
+                                       << "1";
+    QTest::addRow("an order deleted") << "delete order"
+                                      << " 当前账户没有此项权限，删除数据失败，请联系管理员。"
+                                      << "select count(*) from manage"
+                                      << "1";
+    QTest::addRow("a product added") << "add product"
+                                     << " 当前账户没有此项权限，型号未添加，请联系管理员。"
+                                     << "select count(*) from products where model = 'CAK45X'"
+                                     << "0";
+}
+
+// A reader tries what only an editor may: the page's own text stays where it is, and the
+// status line says which it was and why.
+void TestServerFailures::refusedChangeSaysWhy()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, status);
+    QFETCH(QString, unchanged);
+    QFETCH(QString, answer);
+    QVERIFY(m_server->exec("insert into manage (Ddate, name, Model, unit) values "
+                           "('2024-05-01', '张工', 'CA45', '甲公司')"));
+    ServerRole reader(*m_server, QStringLiteral("reader"),
+                      {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
+                      m_passFile);
+    Person person(reader.connectionString());
+    QVERIFY(person.opened);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("permission denied"));
+    QString added;
+    if (change == "delete product") {
+        person.search("片式", "4.7");
+        person.select("3");
+        person.menuItem(QStringLiteral("删除数据"))->trigger();
+    } else if (change == "delete order") {
+        HistoryPage history(person.shell);
+        history.show();
+        history.ShowOrderHistory();
+        auto* list = history.findChild<ReportListView*>("ListView2");
+        QCOMPARE(list->rowCount(), 1);
+        list->setCurrentRow(0);
+        history.DeleteHistoryOrder();
+    } else {
+        m_drive = [&](QDialog& window) {
+            child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
+            child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CAK45X"));
+            child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("33"));
+            child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("10"));
+            child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("C"));
+            child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("1.2"));
+            child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+            child<PictureButton>(window, "picbtnn")->click();
+            added = child<QLabel>(window, "lab10")->text();
+            window.close();
+        };
+        person.page->OpenAddRecord();
+        QCOMPARE(added, QStringLiteral("添加型号失败！"));
+    }
+    QCOMPARE(person.status(), status);
+    QCOMPARE(m_server->value(unchanged), answer);
+}
+
+// A login that may not read the products: the filter lists stay empty, and the status line says
+// why rather than leaving empty lists to speak for themselves.
+void TestServerFailures::unreadableFilterListsSayWhy()
+{
+    ServerRole reader(*m_server, QStringLiteral("reader"),
+                      {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
+                      m_passFile);
+    Person person(reader.connectionString());
+    QVERIFY(person.opened);
+    // Taken back after the start, as an administrator may.
+    QVERIFY(m_server->exec(
+        QStringLiteral("REVOKE SELECT ON products FROM reader_%1").arg(m_server->name())));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("permission denied"));
+    person.page->FillFilterLists();
+    QCOMPARE(person.page->findChild<QComboBox*>("combox3")->count(), 0);
+    QCOMPARE(person.status(), " 当前账户没有此项权限，筛选列表未能读取，请联系管理员。");
 }
 
 void TestServerFailures::lastingRefusalOfAnOrderRowBlocksNoOther_data()
