@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <libpq-fe.h>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <thread>
 
@@ -49,17 +51,34 @@ QDeadlineTimer earlier(const QDeadlineTimer& one, const QDeadlineTimer& other)
     return other.deadlineNSecs() < one.deadlineNSecs() ? other : one;
 }
 
+using ConninfoOptions = std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)>;
+
+// The value of one keyword in a list of libpq's options; none when it is not given.
+std::optional<QString> conninfoValue(PQconninfoOption* options, const char* keyword)
+{
+    std::optional<QString> value;
+    for (const PQconninfoOption* option = options; option && option->keyword; ++option) {
+        if (qstrcmp(option->keyword, keyword) == 0 && option->val)
+            value = QString::fromUtf8(option->val);
+    }
+    return value;
+}
+
+// The options a connection string gives; null when libpq cannot read it.
+ConninfoOptions parseConninfo(const QString& connectionString)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &error);
+    PQfreemem(error);
+    return {options, &PQconninfoFree};
+}
+
 // Whether the connection may only be made over TLS (sslmode require, verify-ca, verify-full).
 bool requiresTls(PGconn* connection)
 {
-    PQconninfoOption* options = PQconninfo(connection);
-    bool required = false;
-    for (const PQconninfoOption* option = options; option && option->keyword; ++option) {
-        if (qstrcmp(option->keyword, "sslmode") == 0 && option->val)
-            required = option->val[0] == 'r' || option->val[0] == 'v';
-    }
-    PQconninfoFree(options);
-    return required;
+    const ConninfoOptions options(PQconninfo(connection), &PQconninfoFree);
+    const QString mode = conninfoValue(options.get(), "sslmode").value_or(QString());
+    return mode.startsWith(QLatin1Char('r')) || mode.startsWith(QLatin1Char('v'));
 }
 
 // The kind of a failed connection. The server's refusal gives its SQLSTATE in the verbose
@@ -87,23 +106,16 @@ QString shownHost(const QString& host)
 // "user@host:port/database" of what the connection string gives, read by libpq.
 QString describeConnectionString(const QString& connectionString)
 {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &error);
-    PQfreemem(error);
+    const auto options = parseConninfo(connectionString);
     if (!options)
         return {};
-    const auto given = [options](const char* keyword) {
-        for (const PQconninfoOption* option = options; option->keyword; ++option) {
-            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
-                return QString::fromUtf8(option->val);
-        }
-        return QString();
+    const auto given = [&options](const char* keyword) {
+        return conninfoValue(options.get(), keyword).value_or(QString());
     };
     const QString user = given("user");
     const QString host = given("host").isEmpty() ? given("hostaddr") : given("host");
     const QString port = given("port");
     const QString database = given("dbname");
-    PQconninfoFree(options);
     return (user.isEmpty() ? QString() : user + QLatin1Char('@')) + shownHost(host) +
            (port.isEmpty() ? QString() : QLatin1Char(':') + port) +
            (database.isEmpty() ? QString() : QLatin1Char('/') + database);
@@ -120,19 +132,13 @@ ServerConnection::~ServerConnection()
 
 int ServerConnection::connectSeconds(const QString& connectionString)
 {
-    int seconds = ConnectSeconds;
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &error);
-    PQfreemem(error);
-    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
-        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val) {
-            bool number = false;
-            const int given = QByteArray(option->val).trimmed().toInt(&number);
-            if (number)
-                seconds = given;
-        }
-    }
-    PQconninfoFree(options);
+    const auto options = parseConninfo(connectionString);
+    bool number = false;
+    const int given = conninfoValue(options.get(), "connect_timeout")
+                          .value_or(QString())
+                          .trimmed()
+                          .toInt(&number);
+    const int seconds = number ? given : ConnectSeconds;
     // 0 would wait for ever.
     return seconds <= 0 || seconds > MaxConnectSeconds ? MaxConnectSeconds : seconds;
 }
