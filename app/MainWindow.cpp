@@ -118,6 +118,7 @@ MainWindow::MainWindow(CatalogueDb& db, QWidget* parent)
     new WindowDragger(this, this);
 
     // timer1 runs from the window's creation and only ever closes the splash.
+    timer1.setObjectName(QStringLiteral("timer1"));
     timer1.setInterval(2000);
     connect(&timer1, &QTimer::timeout, this, [this] {
         if (m_splash)

@@ -90,7 +90,7 @@ private:
     OrderPage* m_orderPage = nullptr;
     AboutPage* m_aboutPage = nullptr;
     PictureButton* m_navButtons[kPageCount] = {}; // by page: d1 to d7
-    QTimer timer1;
+    QTimer timer1{this}; // a child by its name, so that a test can move its clock
     QPointer<SplashWindow> m_splash;
     QThread* m_fillWorker = nullptr;
     std::atomic<bool> m_stopFill{false};

@@ -30,12 +30,15 @@ inline StartupObservation startUp(MainWindow& window)
         seen.messages.push_back(processState().messageRequest);
         seen.buttonSets.push_back(processState().MessageButtonSet);
     });
-    QTimer::singleShot(100, [&seen] {
+    QTimer::singleShot(100, [&seen, &window] {
         if (auto* splash = qobject_cast<SplashWindow*>(QApplication::activeModalWidget())) {
             seen.splashSize = splash->size();
             QTest::keyClick(splash, Qt::Key_Escape);
             seen.splashOpenAfterEscape = splash->isVisible();
         }
+        // The rest of the splash's two seconds pass at once: the timer, not the test, closes it.
+        if (auto* timer1 = window.findChild<QTimer*>(QStringLiteral("timer1")))
+            timer1->setInterval(0);
     });
     window.show();
     window.Created();
