@@ -11,8 +11,9 @@ void setRunDirectory(const QString& path);
 // kind of separator is accepted.
 QString runPath(const QString& relativePath);
 
-// Where the files the program writes live: the catalogue with its order
-// history, "config.ini" and "corvatin.ini". Beside the program, unless a file
+// Where the program's data files live: the catalogue with its order history
+// and "config.ini", which it writes, and "corvatin.ini", which a person writes
+// and the program only reads. Beside the program, unless a file
 // named "per-user-data" there says the program is installed (its folder is
 // read-only for users); then in the user's data folder.
 bool isInstalled();

@@ -178,7 +178,7 @@ inline constexpr ServerTable kServerCopiedTables[] = {
 // The group roles of a team's server, one for each kind of work (a buyer is also a reader, an
 // editor also a buyer), and what each may do on the tables. The readers read every table above,
 // so that a table added there is readable by all. catgen --grants prints the statements;
-// scripts/team-server runs them and the README lists them (tst_teamserver compares).
+// scripts/team-server runs them and docs/team-server.md lists them (tst_teamserver compares).
 struct ServerGrant
 {
     const char* rights;

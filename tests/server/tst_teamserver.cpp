@@ -275,7 +275,7 @@ void TestTeamServer::everyRoleReadsEveryCatalogueTable()
         QVERIFY(rows > 0);
 }
 
-// The README's statements for setting up a server are the ones the script runs.
+// The statements docs/team-server.md gives for setting up a server are the ones the script runs.
 void TestTeamServer::readmeListsTheGrants()
 {
     QFile readme(QStringLiteral(README_FILE));
