@@ -2,6 +2,7 @@
 
 #include "CatalogueCheckReads.h"
 #include "CatalogueDb.h"
+#include "ExportTarget.h"
 #include "FailureRate.h"
 #include "LogCategories.h"
 #include "Numbers.h"
@@ -266,6 +267,8 @@ void ApplicationCheckWindow::ExportResults()
     QString path = request.fileName;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
+    if (!mayReplaceFile(path))
+        return;
 
     XlsxSheetContent sheet;
     sheet.name = QStringLiteral("应用校核");
@@ -281,16 +284,14 @@ void ApplicationCheckWindow::ExportResults()
     sheet.rows.reserve(m_results.size());
     for (const CheckResult& r : m_results)
         sheet.rows.push_back(resultRow(r, m_conditions->ambientCelsius));
-    const bool existed = QFileInfo::exists(path);
+    const bool existed = QFileInfo(path).isFile();
     QString why;
     if (!saveXlsxSheet(sheet, path, widths, &why)) {
         qCWarning(lcExport) << "application check: cannot write" << path << "-" << why;
         ui->lab9->clear();
-        // The reason is the system's or the library's, in English: on a line of its own.
         const QString kept = existed ? QStringLiteral("\n原有文件未改动。") : QString();
-        ShowMessage(QStringLiteral("导出失败"),
-                    QStringLiteral("无法写入该文件：\n%1%2").arg(why, kept), ErrorIcon, ConfirmOnly,
-                    kMessageWidth);
+        ShowMessage(QStringLiteral("导出失败"), exportFailureText(path, why) + kept, ErrorIcon,
+                    ConfirmOnly, kMessageWidth);
         return;
     }
     ui->lab9->setText(QStringLiteral("导出完成"));

@@ -1,6 +1,7 @@
 #include "PartsListWindow.h"
 
 #include "CatalogueDb.h"
+#include "ExportTarget.h"
 #include "FailureRate.h"
 #include "LogCategories.h"
 #include "Numbers.h"
@@ -400,6 +401,8 @@ void PartsListWindow::ExportResults()
     QString path = request.fileName;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
+    if (!mayReplaceFile(path))
+        return;
 
     XlsxSheetContent sheet;
     sheet.name = QStringLiteral("清单校核");
@@ -441,8 +444,8 @@ void PartsListWindow::ExportResults()
     if (!saveXlsxSheet(sheet, path, widths, &why)) {
         qCWarning(lcExport) << "parts list: cannot write" << path << "-" << why;
         ui->lab9->clear();
-        ShowMessage(QStringLiteral("导出失败"), QStringLiteral("无法写入该文件：\n%1").arg(why),
-                    ErrorIcon, ConfirmOnly, kMessageWidth);
+        ShowMessage(QStringLiteral("导出失败"), exportFailureText(path, why), ErrorIcon,
+                    ConfirmOnly, kMessageWidth);
         return;
     }
     // The chart beside the workbook, under its name.

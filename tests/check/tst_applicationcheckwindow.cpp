@@ -16,11 +16,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
@@ -133,7 +136,10 @@ private slots:
     void exportsTheTable();
     void exportShowsTheListsDigits_data();
     void exportShowsTheListsDigits();
+    void failedExportSaysWhy_data();
     void failedExportSaysWhy();
+    void exportAsksBeforeReplacing_data();
+    void exportAsksBeforeReplacing();
     void hugeFailureRatesFitTheirColumn();
     void failedRecheckClearsTheResults();
     void textsFitTheWindow();
@@ -437,9 +443,23 @@ void TestApplicationCheckWindow::exportShowsTheListsDigits()
     QVERIFY(numbers > 2 * list->rowCount());
 }
 
-// A file that cannot be written is named in a message that says why, and nothing says done.
+void TestApplicationCheckWindow::failedExportSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("no such folder") << "no such folder/check.xlsx"
+                                    << "文件夹不存在";
+    QTest::addRow("a folder of that name") << "taken.xlsx"
+                                           << "已有同名的文件夹";
+}
+
+// A file that cannot be written is named in a message that says why and what to do, in
+// Chinese, and nothing says done.
 void TestApplicationCheckWindow::failedExportSaysWhy()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(m_dir.path()).mkpath("taken.xlsx"));
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
@@ -447,14 +467,59 @@ void TestApplicationCheckWindow::failedExportSaysWhy()
     XlsxSheet sheet;
     QVERIFY(exportTo(window, m_dir.filePath("done.xlsx"), &sheet));
     QCOMPARE(window.findChild<QLabel*>("lab9")->text(), "导出完成");
+    m_messages.clear();
 
-    QVERIFY(!exportTo(window, m_dir.filePath("no such folder/check.xlsx"), &sheet));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^application check: cannot write"));
+    exportTo(window, m_dir.filePath(name), &sheet);
     QCOMPARE(m_messages.size(), size_t(1));
     QCOMPARE(m_messages[0].title, "导出失败");
-    // The library's or the file system's reason follows the colon.
-    const QString text = m_messages[0].text;
-    QVERIFY2(text.startsWith("无法写入该文件：") && text.size() > 12, qPrintable(text));
+    QCOMPARE(m_messages[0].text, QStringLiteral("无法写入“%1”：%2，请另选位置。")
+                                     .arg(QDir::toNativeSeparators(m_dir.filePath(name)), reason));
     QCOMPARE(window.findChild<QLabel*>("lab9")->text(), QString());
+}
+
+void TestApplicationCheckWindow::exportAsksBeforeReplacing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addRow("replace") << 1 << true;
+    QTest::addRow("keep") << 0 << false;
+}
+
+// Exporting again to a file that is there asks first; keeping it leaves its bytes alone.
+void TestApplicationCheckWindow::exportAsksBeforeReplacing()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    const QString path = m_dir.filePath(QStringLiteral("again-%1.xlsx").arg(answer));
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::WriteOnly));
+    before.write("someone's own workbook");
+    before.close();
+    setMessageWindowRunner([this, answer] {
+        m_messages.push_back(processState().messageRequest);
+        processState().messageRequest.result = answer;
+    });
+    const auto restore = qScopeGuard([this] {
+        setMessageWindowRunner([this] {
+            m_messages.push_back(processState().messageRequest);
+            processState().messageRequest.result = 1;
+        });
+    });
+    ApplicationCheckWindow window(m_db, {});
+    typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    XlsxSheet sheet;
+    QCOMPARE(exportTo(window, path, &sheet), replaced);
+    QCOMPARE(m_messages.size(), size_t(1));
+    QCOMPARE(m_messages[0].text,
+             QStringLiteral("“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName()));
+    QCOMPARE(m_messages[0].iconKind, int(QuestionIcon));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll() == "someone's own workbook", !replaced);
+    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), replaced ? "导出完成" : "");
 }
 
 // 60 V on the 25 V part is a stress of 2.4: πV = (2.4 / 0.6)^17 + 1 ≈ 1.7e10, a failure rate
