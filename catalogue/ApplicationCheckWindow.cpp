@@ -126,6 +126,7 @@ ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<Chec
     loadRemembered();
     connect(ui->picbtnn, &QAbstractButton::clicked, this, &ApplicationCheckWindow::RunCheck);
     connect(ui->picbtnx, &QAbstractButton::clicked, this, &ApplicationCheckWindow::ExportResults);
+    useDesktopKeys(*this, ui->picbtnn);
 }
 
 ApplicationCheckWindow::~ApplicationCheckWindow() = default;

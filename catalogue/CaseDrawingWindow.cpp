@@ -5,6 +5,7 @@
 #include "ui_CaseDrawingWindow.h"
 
 #include <QApplication>
+#include <QShortcut>
 
 namespace {
 
@@ -28,6 +29,9 @@ CaseDrawingWindow::CaseDrawingWindow(QWidget* parent)
     move(50, 50);
     ui->picbox1->setBackgroundColor(QColor(222, 235, 239)); // COLORREF 0xEFEBDE
     ui->ListView1->setColumns(kDimensionColumns);
+    // A viewer is closed as any picture viewer is.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 }
 
 CaseDrawingWindow::~CaseDrawingWindow() = default;

@@ -157,6 +157,7 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     connect(ui->picbtno, &QAbstractButton::clicked, this, &PartsListWindow::OpenList);
     connect(ui->picbtnn, &QAbstractButton::clicked, this, &PartsListWindow::RunCheck);
     connect(ui->picbtnx, &QAbstractButton::clicked, this, &PartsListWindow::ExportResults);
+    useDesktopKeys(*this, ui->picbtnn);
     connect(ui->ListView1, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { chooseFor(index.row()); });
     // The board count changes the sums only: no new check.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -107,6 +108,29 @@ protected:
 };
 
 } // namespace
+
+void useDesktopKeys(QDialog& window, QAbstractButton* enterRuns)
+{
+    for (QObject* child : window.children()) {
+        if (dynamic_cast<KeepOpenOnEscape*>(child))
+            delete child;
+    }
+    // The title bar's minimise and maximise pictures do nothing: Tab passes them by.
+    for (PictureButton* button : window.findChildren<PictureButton*>()) {
+        if (button->objectName() != QLatin1String("picbtn1") &&
+            button->objectName() != QLatin1String("picbtn2"))
+            button->setFocusPolicy(Qt::StrongFocus);
+    }
+    const auto enter = [&window, enterRuns] {
+        if (auto* focused = qobject_cast<QAbstractButton*>(window.focusWidget()))
+            focused->click();
+        else
+            enterRuns->click();
+    };
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
+        QObject::connect(new QShortcut(QKeySequence(key), &window), &QShortcut::activated, &window,
+                         enter);
+}
 
 void skinRecordWindow(QDialog& window, const QString& actionCaption)
 {

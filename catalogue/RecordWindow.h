@@ -3,6 +3,7 @@
 #include <functional>
 
 class CatalogueDb;
+class QAbstractButton;
 class QComboBox;
 class QDialog;
 class QString;
@@ -14,6 +15,10 @@ class QString;
 // rightmost, picbtn3, acts: it closes the window) and the action button
 // picbtnn with its caption. Esc does not close a record window.
 void skinRecordWindow(QDialog& window, const QString& actionCaption);
+// For the check windows, which work like any desktop tool's: Esc closes the window, Enter runs
+// `enterRuns` (or presses the picture button that has the focus), and Tab reaches each acting
+// picture button, which shows its focus.
+void useDesktopKeys(QDialog& window, QAbstractButton* enterRuns);
 // Gives another 67x27 PictureButton of such a window the action button's face.
 void skinActionButton(QDialog& window, const char* buttonName, const QString& caption);
 

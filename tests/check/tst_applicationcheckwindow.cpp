@@ -138,6 +138,7 @@ private slots:
     void exportShowsTheListsDigits();
     void failedExportSaysWhy_data();
     void failedExportSaysWhy();
+    void keysWorkAsOnAnyDesktop();
     void exportAsksBeforeReplacing_data();
     void exportAsksBeforeReplacing();
     void hugeFailureRatesFitTheirColumn();
@@ -476,6 +477,41 @@ void TestApplicationCheckWindow::failedExportSaysWhy()
     QCOMPARE(m_messages[0].text, QStringLiteral("无法写入“%1”：%2，请另选位置。")
                                      .arg(QDir::toNativeSeparators(m_dir.filePath(name)), reason));
     QCOMPARE(window.findChild<QLabel*>("lab9")->text(), QString());
+}
+
+// Enter in a box runs the check; Tab reaches the picture buttons, and Enter on one presses it
+// rather than running the check; Esc closes the window.
+void TestApplicationCheckWindow::keysWorkAsOnAnyDesktop()
+{
+    ApplicationCheckWindow window(m_db, {});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    auto* voltage = window.findChild<QLineEdit*>("editbox1");
+    voltage->setFocus();
+    QTest::keyClick(voltage, Qt::Key_Return);
+    QVERIFY(!window.results().empty());
+
+    QStringList reached;
+    for (int step = 0; step < 30; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    for (const char* button : {"picbtnn", "picbtnx", "picbtn3"})
+        QVERIFY2(reached.contains(button), qPrintable(reached.join(',')));
+    QVERIFY(!reached.contains("picbtn1"));
+
+    // On the export button Enter exports (here to nowhere: the dialog is cancelled).
+    bool asked = false;
+    setSaveDialogRunner([&asked](SaveDialogRequest&) { return !(asked = true); });
+    auto* exportButton = window.findChild<QWidget*>("picbtnx");
+    exportButton->setFocus();
+    QTest::keyClick(exportButton, Qt::Key_Return);
+    QVERIFY(asked);
+
+    QTest::keyClick(voltage, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
 }
 
 void TestApplicationCheckWindow::exportAsksBeforeReplacing_data()
