@@ -101,6 +101,13 @@ void AddRecordWindow::AddRecord()
         }
     }
     ui->lab10->setText(added ? QStringLiteral("添加型号成功！") : QStringLiteral("添加型号失败！"));
+    // The window's own text stays; beside it, which field is wrong and what it needs.
+    const QString advice = added ? QString()
+                                 : recordNumbersAdvice(ui->editbox3->text(), ui->editbox4->text(),
+                                                       ui->editbox6->text(), ui->editbox8->text());
+    ui->lab10->setToolTip(advice);
+    if (m_statusLine && !advice.isEmpty())
+        m_statusLine->setText(advice);
     if (!added && m_statusLine && m_db.lastFailure() != DbFailure::None)
         m_statusLine->setText(failedActionText(m_db.lastFailure(), QStringLiteral("型号未添加")));
     emit addTried();

@@ -185,7 +185,14 @@ void EditRecordWindow::SaveEditedRecord()
         saved = saveUnchangedProduct();
     }
     ui->lab10->setText(saved ? kSaved : kNotSaved);
-    if (m_saveFailure != DbFailure::None)
+    // The window's own text stays; beside it, which field is wrong and what it needs.
+    const QString advice = saved ? QString()
+                                 : recordNumbersAdvice(ui->editbox3->text(), ui->editbox4->text(),
+                                                       ui->editbox6->text(), ui->editbox8->text());
+    ui->lab10->setToolTip(advice);
+    if (!advice.isEmpty())
+        say(advice);
+    else if (m_saveFailure != DbFailure::None)
         say(failedActionText(m_saveFailure, QStringLiteral("数据未保存")));
 }
 

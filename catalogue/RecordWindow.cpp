@@ -14,6 +14,7 @@
 #include <QShortcut>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -228,6 +229,42 @@ QString recordNumbersProblem(const QString& capacity, const QString& voltage, co
         return QStringLiteral("ESR %1 ohm is negative or not finite").arg(esr);
     if (parseRealStrict(price, &value) && !(value >= 0 && std::isfinite(value)))
         return QStringLiteral("price %1 is negative or not finite").arg(price);
+    return {};
+}
+
+QString recordNumbersAdvice(const QString& capacity, const QString& voltage, const QString& esr,
+                            const QString& price)
+{
+    struct Field
+    {
+        const QString& text;
+        const char16_t* name;
+        const char16_t* unit;
+        double lowest; // the value must be above this (or at least it, for ESR and price)
+        bool lowestAllowed;
+        double highest;
+    };
+    const Field fields[] = {
+        {capacity, u"电容容量", u"μF", 0, false, kLargestCapacity},
+        {voltage, u"额定耐压", u"V", 0, false, kLargestVoltage},
+        {esr, u"ESR", u"Ω", 0, true, std::numeric_limits<double>::max()},
+        {price, u"价格", u"元", 0, true, std::numeric_limits<double>::max()},
+    };
+    for (const Field& f : fields) {
+        const QString name = QString::fromUtf16(f.name);
+        const QString unit = QString::fromUtf16(f.unit);
+        double value = 0;
+        if (!parseRealStrict(f.text, &value))
+            return QStringLiteral("%1须为数字（%2），“%3”不是数字。").arg(name, unit, f.text);
+        const bool aboveLowest = f.lowestAllowed ? value >= f.lowest : value > f.lowest;
+        if (!aboveLowest || value > f.highest)
+            return f.highest < std::numeric_limits<double>::max()
+                       ? QStringLiteral("%1须大于0且不超过%2%3。")
+                             .arg(name)
+                             .arg(f.highest)
+                             .arg(unit)
+                       : QStringLiteral("%1不能为负数。").arg(name);
+    }
     return {};
 }
 

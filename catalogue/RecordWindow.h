@@ -32,6 +32,12 @@ void FillRecordLists(CatalogueDb& db, QComboBox* klass, QComboBox* model, QCombo
 QString recordNumbersProblem(const QString& capacity, const QString& voltage, const QString& esr,
                              const QString& price);
 
+// The user's reason a record's numbers cannot be stored, naming the field and what it needs
+// ("电容容量须为数字（μF），“1O”不是数字。"); empty when each of the four reads as a number and
+// recordNumbersProblem finds nothing.
+QString recordNumbersAdvice(const QString& capacity, const QString& voltage, const QString& esr,
+                            const QString& price);
+
 // Runs a record window modally; returns once it has closed. Tests put in
 // their own runner to drive the window.
 using RecordWindowRunner = std::function<void(QDialog& window)>;

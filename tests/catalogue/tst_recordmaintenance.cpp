@@ -85,6 +85,8 @@ private slots:
     void addAfterABigId();
     void numbersOutOfRangeAreRefused_data();
     void numbersOutOfRangeAreRefused();
+    void refusedNumberNamesTheField_data();
+    void refusedNumberNamesTheField();
 
 private:
     Stored stored(qint64 productId);
@@ -387,7 +389,9 @@ void TestRecordMaintenance::failedSaveAfterSuccessDoesNotRefresh()
     // The failed save changed nothing; the successful one stands.
     QCOMPARE(stored(5).fields.mid(2, 1), QStringList({"4.7"}));
     QCOMPARE(stored(5).fields.last(), QStringLiteral("0.95"));
-    QCOMPARE(m_shell->statusLine()->text(), QStringLiteral("before"));
+    // No search ran again (it would say how many it found): the line names the refused field.
+    QCOMPARE(m_shell->statusLine()->text(),
+             QStringLiteral("电容容量须为数字（μF），“4.7uF”不是数字。"));
     QCOMPARE(m_page->resultList()->cellText(rowOf("5"), 7), QStringLiteral("0.8"));
 }
 
@@ -975,6 +979,62 @@ void TestRecordMaintenance::numbersOutOfRangeAreRefused()
         QCOMPARE(changed.fields, product3);
     if (stores)
         QCOMPARE(changed.fields.value(field), value);
+}
+
+void TestRecordMaintenance::refusedNumberNamesTheField_data()
+{
+    QTest::addColumn<bool>("adding"); // else editing product 3
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("advice");
+    for (const bool adding : {false, true}) {
+        const char* window = adding ? "add" : "edit";
+        QTest::addRow("%s: a letter O in the capacitance", window)
+            << adding << "editbox3"
+            << "1O"
+            << "电容容量须为数字（μF），“1O”不是数字。";
+        QTest::addRow("%s: a unit after the voltage", window)
+            << adding << "editbox4"
+            << "16V"
+            << "额定耐压须为数字（V），“16V”不是数字。";
+        QTest::addRow("%s: a voltage of 0", window) << adding << "editbox4"
+                                                    << "0"
+                                                    << "额定耐压须大于0且不超过10000V。";
+        QTest::addRow("%s: a negative price", window) << adding << "editbox8"
+                                                      << "-5"
+                                                      << "价格不能为负数。";
+    }
+}
+
+// The window's own failure text stays; its tooltip and the status line name the field and
+// what it needs.
+void TestRecordMaintenance::refusedNumberNamesTheField()
+{
+    QFETCH(bool, adding);
+    QFETCH(QString, box);
+    QFETCH(QString, value);
+    QFETCH(QString, advice);
+    QString said;
+    QString tip;
+    m_drive = [&](QDialog& window) {
+        if (adding)
+            fillNewRecord(window, {"片式", "CA45", "4.7", "16", "A", "2", "工业级"});
+        child<QLineEdit>(window, box.toLatin1().constData())->setText(value);
+        child<PictureButton>(window, "picbtnn")->click();
+        said = child<QLabel>(window, "lab10")->text();
+        tip = child<QLabel>(window, "lab10")->toolTip();
+        window.close();
+    };
+    if (adding) {
+        m_page->OpenAddRecord();
+    } else {
+        searchChipsOf("4.7");
+        m_page->resultList()->setCurrentRow(rowOf("3"));
+        m_page->OpenEditRecord();
+    }
+    QCOMPARE(said, adding ? QStringLiteral("添加型号失败！") : QStringLiteral("数据更新失败!"));
+    QCOMPARE(tip, advice);
+    QCOMPARE(m_shell->statusLine()->text(), advice);
 }
 
 QTEST_MAIN(TestRecordMaintenance)
