@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <xlsxwriter.h>
 
 Q_DECLARE_METATYPE(Preference)
 
@@ -601,6 +602,25 @@ CommandRun runInBoundedMemory(const QStringList& arguments, rlim_t bytes)
     return run;
 }
 
+// A workbook as a spreadsheet program saves it, each row with a stray mark in its last column
+// (XFD), as a sheet gets one pasted far out to the right.
+bool writeFarReachingWorkbook(const QString& path, int positions)
+{
+    lxw_workbook* workbook = workbook_new(qPrintable(path));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Reference", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Value", nullptr);
+    worksheet_write_string(sheet, 0, 2, "Footprint", nullptr);
+    for (int i = 1; i <= positions; ++i) {
+        worksheet_write_string(sheet, lxw_row_t(i), 0, qPrintable(QStringLiteral("C%1").arg(i)),
+                               nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 1, "10uF", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 2, "B", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 16383, "x", nullptr);
+    }
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
 } // namespace
 
 void TestPartsListCheck::longListsInBoundedMemory_data()
@@ -628,6 +648,12 @@ void TestPartsListCheck::longListsInBoundedMemory_data()
     QCOMPARE(file.write(text), text.size());
     file.close();
     QTest::addRow("a CSV of 100,000 lines") << csv << many << kCsvLines;
+    // Read as a table, each row of this workbook filled out to 16,384 cells.
+    constexpr int kRows = 5000;
+    const QString xlsx = m_dir.filePath("far.xlsx");
+    QVERIFY(writeFarReachingWorkbook(xlsx, kRows));
+    QTest::addRow("a workbook with a cell in column XFD on each row")
+        << xlsx << m_catalogue << kRows;
 }
 
 void TestPartsListCheck::longListsInBoundedMemory()
@@ -635,7 +661,7 @@ void TestPartsListCheck::longListsInBoundedMemory()
     QFETCH(QString, path);
     QFETCH(QString, catalogue);
     QFETCH(int, positions);
-    // Far below what each position's own parts would take (gigabytes), far above
+    // Far below what the cells or each position's own parts would take (gigabytes), far above
     // what the positions do (about 200 MB of address space, libraries included).
     constexpr rlim_t kAddressSpace = 512ull * 1024 * 1024;
     const CommandRun run = runInBoundedMemory(
