@@ -57,6 +57,8 @@ const QList<ReportListModel::Column> kCandidateColumns = {
 };
 
 constexpr int kMessageWidth = 320;
+// The positions the failure-rate chart shows each as its own slice (showChart).
+constexpr std::size_t kLargestSlices = 10;
 // The rows' colours (positionColor).
 const QColor kNotFittedColor(0x90, 0x90, 0x90);
 const QColor kWarningColor(0xC0, 0x60, 0x00);
@@ -288,10 +290,13 @@ void PartsListWindow::showPositions()
     rows.reserve(m_positions.size());
     for (const PositionChoice& p : m_positions)
         rows.push_back(positionCells(p));
+    // The rows and their colours reach the view in one reset.
+    ui->ListView1->setRedraw(false);
     ui->ListView1->deleteAllRows();
     ui->ListView1->appendRows(std::move(rows));
     for (std::size_t i = 0; i < m_positions.size(); ++i)
         ui->ListView1->listModel()->setRowColor(int(i), positionColor(m_positions[i]));
+    ui->ListView1->setRedraw(true);
     ui->lab9->clear();
     showTotals();
     showChart();
@@ -331,12 +336,41 @@ void PartsListWindow::showChart()
 {
     QChart* chart = m_chart->chart();
     chart->removeAllSeries();
-    auto* series = new QPieSeries;
-    for (const PositionChoice& p : m_positions) {
+    // Each chosen position's share of the board's failure rate.
+    struct Share
+    {
+        std::size_t position;
+        double fit;
+    };
+    std::vector<Share> shares;
+    for (std::size_t i = 0; i < m_positions.size(); ++i) {
+        const PositionChoice& p = m_positions[i];
         if (const Candidate* c = p.choice(); c && c->result.fit > 0)
-            series->append(sliceName(p.line.reference), p.line.quantity * c->result.fit);
+            shares.push_back({i, p.line.quantity * c->result.fit});
     }
-    for (QPieSlice* slice : series->slices())
+    // The largest shown, in the list's order, the rest as one slice: a pie of thousands of
+    // slices says nothing, and lays every slice out again for each one added.
+    double rest = 0;
+    if (shares.size() > kLargestSlices) {
+        const auto largerFirst = [](const Share& a, const Share& b) {
+            return a.fit > b.fit || (a.fit == b.fit && a.position < b.position);
+        };
+        std::nth_element(shares.begin(), shares.begin() + kLargestSlices - 1, shares.end(),
+                         largerFirst);
+        for (auto it = shares.begin() + kLargestSlices; it != shares.end(); ++it)
+            rest += it->fit;
+        shares.resize(kLargestSlices);
+        std::sort(shares.begin(), shares.end(),
+                  [](const Share& a, const Share& b) { return a.position < b.position; });
+    }
+    QList<QPieSlice*> slices;
+    for (const Share& share : shares)
+        slices << new QPieSlice(sliceName(m_positions[share.position].line.reference), share.fit);
+    if (rest > 0)
+        slices << new QPieSlice(QStringLiteral("其余"), rest);
+    auto* series = new QPieSeries;
+    series->append(slices);
+    for (QPieSlice* slice : slices)
         slice->setLabel(QStringLiteral("%1 %2%")
                             .arg(slice->label())
                             .arg(QString::number(slice->percentage() * 100, 'f', 1)));

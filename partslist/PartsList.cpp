@@ -3,6 +3,7 @@
 #include "LogCategories.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -88,18 +89,20 @@ struct Columns
     int index[kColumnCount];
     QString unit[kColumnCount];
     QString title[kColumnCount];
-    std::vector<int> values; // every column that may be the value, the likelier first
+    std::vector<int> values;         // every column that may be the value, the likelier first
+    std::vector<QString> valueTitle; // each one's title as the file gives it
 };
 
 // The columns a row names, when it names a value column.
-std::optional<Columns> findColumns(const QStringList& row)
+std::optional<Columns> findColumns(const CellRow& row)
 {
     Columns found;
     std::fill(std::begin(found.index), std::end(found.index), -1);
+    const std::vector<CellRow::Cell>& cells = row.cells();
     std::vector<QString> keys;
-    std::vector<QString> units(size_t(row.size()));
-    for (qsizetype i = 0; i < row.size(); ++i)
-        keys.push_back(titleKey(row[i], &units[size_t(i)]));
+    std::vector<QString> units(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        keys.push_back(titleKey(cells[i].second, &units[i]));
     std::vector<bool> taken(keys.size(), false);
     for (const ColumnTitles& c : kColumnTitles) {
         for (const char* title : c.titles) {
@@ -110,15 +113,16 @@ std::optional<Columns> findColumns(const QStringList& row)
                 if (keys[i] != wanted || taken[i])
                     continue;
                 taken[i] = true;
-                if (c.column == Value && !found.values.empty()) {
-                    found.values.push_back(int(i));
-                    continue;
+                const int column = cells[i].first;
+                if (c.column == Value) {
+                    found.values.push_back(column);
+                    found.valueTitle.push_back(cells[i].second);
+                    if (found.values.size() > 1)
+                        continue;
                 }
-                if (c.column == Value)
-                    found.values.push_back(int(i));
-                found.index[c.column] = int(i);
+                found.index[c.column] = column;
                 found.unit[c.column] = units[i];
-                found.title[c.column] = plainTitle(row[qsizetype(i)]);
+                found.title[c.column] = plainTitle(cells[i].second);
             }
         }
     }
@@ -127,34 +131,27 @@ std::optional<Columns> findColumns(const QStringList& row)
     return found;
 }
 
-// Of the columns that may be the value, the one with the most texts that read as capacitances;
-// the likelier title among equals. Another that is titled as a remark ("Comment" beside a
-// "Value") is then the remarks.
-void valueColumn(const CellRows& rows, std::size_t first, const QStringList& titles, Columns* c)
+// Of the columns that may be the value, the one with the most texts that read as capacitances
+// (readable, counted for each in the order of c->values); the likelier title among equals.
+// Another that is titled as a remark ("Comment" beside a "Value") is then the remarks.
+void valueColumn(const std::vector<int>& readable, Columns* c)
 {
     if (c->values.size() < 2)
         return;
-    int best = -1;
-    int bestCount = -1;
-    for (const int column : c->values) {
-        int count = 0;
-        for (std::size_t r = first; r < rows.size(); ++r) {
-            count += column < rows[r].size() && readPartValue(rows[r][column]).has_value();
-        }
-        if (count > bestCount) {
-            best = column;
-            bestCount = count;
-        }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < c->values.size(); ++i) {
+        if (readable[i] > readable[best])
+            best = i;
     }
-    c->index[Value] = best;
-    c->title[Value] = plainTitle(titles[best]);
-    for (const int column : c->values) {
+    c->index[Value] = c->values[best];
+    c->title[Value] = plainTitle(c->valueTitle[best]);
+    for (std::size_t i = 0; i < c->values.size(); ++i) {
         QString unit;
-        const QString key = titleKey(titles[column], &unit);
+        const QString key = titleKey(c->valueTitle[i], &unit);
         const Column other = key == u"comment" ? Remarks : key == u"描述" ? Description : Value;
-        if (column != best && other != Value && c->index[other] < 0) {
-            c->index[other] = column;
-            c->title[other] = plainTitle(titles[column]);
+        if (i != best && other != Value && c->index[other] < 0) {
+            c->index[other] = c->values[i];
+            c->title[other] = plainTitle(c->valueTitle[i]);
         }
     }
 }
@@ -220,178 +217,265 @@ const std::vector<UnitFactor> kRippleUnits = {{"mA", 1}, {"mArms", 1}, {"A", 100
 const std::vector<UnitFactor> kFrequencyUnits = {{"kHz", 1}, {"MHz", 1000}, {"Hz", 0.001}};
 const std::vector<UnitFactor> kTemperatureUnits = {{"℃", 1}, {"°C", 1}, {"C", 1}};
 
+// The texts a long list says again on every line (its values, footprints and marks), each held
+// once: a list of 100,000 lines of "10uF" keeps one "10uF".
+class TextPool
+{
+public:
+    void hold(QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (const auto held = m_texts.constFind(text); held != m_texts.constEnd())
+            text = *held;
+        else if (m_texts.size() < kMostTexts)
+            m_texts.insert(text);
+    }
+    void hold(PartsListLine& line)
+    {
+        hold(line.valueText);
+        hold(line.footprintText);
+        hold(line.footprint.caseCode);
+        hold(line.footprint.eiaCode);
+        hold(line.footprint.letter);
+        hold(line.notFittedBy);
+    }
+
+private:
+    // Past this many the texts are not the repeating kind.
+    static constexpr qsizetype kMostTexts = 4096;
+    QSet<QString> m_texts;
+};
+
+// The line of a row below the titles, put in the list (or counted among the other parts);
+// false when the row names no part.
+bool addLine(const CellRow& row, int fileRow, const Columns& c, double rippleFactor,
+             double frequencyFactor, PartsList* list)
+{
+    auto cell = [&row, &c](Column column) {
+        const int i = c.index[column];
+        return i >= 0 ? row.text(i).trimmed() : QString();
+    };
+    PartsListLine line;
+    line.fileRow = fileRow;
+    line.reference = cell(Reference);
+    line.valueText = cell(Value);
+    line.footprintText = cell(Package);
+    if (line.reference.isEmpty() && line.valueText.isEmpty() && line.footprintText.isEmpty())
+        return false;
+    const QString described = cell(Description);
+    const QString saidOfIt = described + u' ' + cell(Symbol);
+    if (isOtherPart(line.reference, line.valueText, line.footprintText, saidOfIt)) {
+        ++list->otherParts;
+        return true;
+    }
+    auto refuse = [&line](const QString& reason) {
+        if (line.reason.isEmpty())
+            line.reason = reason;
+    };
+    const int named = referenceCount(line.reference);
+    line.quantity = std::max(1, named);
+    if (const QString qty = cell(Quantity); !qty.isEmpty()) {
+        // "2", "2.0", "2 pcs", "2只"
+        static const QRegularExpression counted(
+            QStringLiteral("^(\\d+(?:\\.0*)?)\\s*(?:PCS|PC|EA|个|只|颗|片|粒)?$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = counted.match(qty);
+        const double n = m.hasMatch() ? m.captured(1).toDouble() : -1;
+        if (n >= 1 && n <= 1e6)
+            line.quantity = int(n);
+        else if (m.hasMatch() && n == 0)
+            line.quantity = 0;
+        else
+            refuse(QStringLiteral("无法识别数量"));
+        // The list's own count stands: a buyer orders what it says and is told of the
+        // references that disagree.
+        if (line.isReadable() && named > 0 && line.quantity > 0 && named != line.quantity)
+            line.warning = QStringLiteral("数量与位号数不符：位号 %1 个，数量 %2")
+                               .arg(named)
+                               .arg(line.quantity);
+    }
+    // A part marked not to be placed is no position to choose for, whatever else its line
+    // says.
+    auto notPlaced = [&line](const QString& by) {
+        if (!line.notFitted) {
+            line.notFitted = true;
+            line.notFittedBy = by;
+        }
+    };
+    auto marked = [&](Column column, bool placedColumn) {
+        const QString text = cell(column);
+        if (!text.isEmpty() && !isPlaced(text, placedColumn))
+            notPlaced(QStringLiteral("%1：%2").arg(c.title[column], text));
+    };
+    marked(NotPlaced, false);
+    marked(Excluded, false);
+    marked(Placed, true);
+    if (marksNotPlaced(line.valueText))
+        notPlaced(QStringLiteral("%1：%2").arg(c.title[Value], line.valueText));
+    if (const QString remark = cell(Remarks); marksNotPlaced(remark))
+        notPlaced(QStringLiteral("%1：%2").arg(c.title[Remarks], remark));
+    if (line.quantity == 0 && line.isReadable())
+        notPlaced(QStringLiteral("数量为 0"));
+    if (line.notFitted) {
+        line.reason.clear();
+        list->lines.push_back(std::move(line));
+        return true;
+    }
+    std::optional<PartValue> value = readPartValue(line.valueText);
+    // A description says what the value leaves out: "CAP TANT 10UF 16V" beside a "10uF".
+    const std::optional<PartValue> fromDescription =
+        described.isEmpty() ? std::nullopt : readDescribedValue(described);
+    if (!value && fromDescription) {
+        value = fromDescription;
+        line.assumed << QStringLiteral("容量取自%1").arg(c.title[Description]);
+    }
+    if (!value) {
+        refuse(QStringLiteral("无法识别容量"));
+    } else {
+        line.microfarads = value->microfarads;
+        line.ratedVolts = value->ratedVolts;
+        if (!line.ratedVolts && fromDescription)
+            line.ratedVolts = fromDescription->ratedVolts;
+    }
+    if (const QString rated = cell(RatedVoltage); !rated.isEmpty()) {
+        line.ratedVolts = readQuantityText(rated, kVoltUnits);
+        if (!line.ratedVolts || *line.ratedVolts <= 0)
+            refuse(QStringLiteral("无法识别额定电压"));
+    }
+    // A case written in the value, else in the description, stands when the footprint
+    // column says nothing.
+    QString footprintText = line.footprintText;
+    if (footprintText.isEmpty() && value)
+        footprintText = value->caseCode;
+    if (footprintText.isEmpty() && fromDescription)
+        footprintText = fromDescription->caseCode;
+    // A line said to be tantalum is one whatever its footprint: "1206" there is the EIA's
+    // 3216, and a footprint no table knows leaves the case open, said so.
+    const bool tantalum =
+        describedKind(saidOfIt + u' ' + line.valueText) == DescribedKind::Tantalum;
+    if (const std::optional<Footprint> f = readFootprint(footprintText, tantalum)) {
+        line.footprint = *f;
+    } else if (tantalum) {
+        QString inWords;
+        if (value && !value->caseCode.isEmpty())
+            inWords = value->caseCode;
+        else if (fromDescription && !fromDescription->caseCode.isEmpty())
+            inWords = fromDescription->caseCode;
+        if (const std::optional<Footprint> said = readFootprint(inWords, true);
+            said && !inWords.isEmpty()) {
+            line.footprint = *said;
+            line.assumed
+                << QStringLiteral("封装“%1”未能识别，按“%2”选型").arg(line.footprintText, inWords);
+        } else {
+            line.assumed
+                << QStringLiteral("封装“%1”未能识别，未按封装筛选").arg(line.footprintText);
+        }
+    } else {
+        refuse(QStringLiteral("无法识别封装"));
+    }
+    auto condition = [&](Column column, const std::vector<UnitFactor>& units, double factor,
+                         std::optional<double>* into, const QString& reason) {
+        const QString text = cell(column);
+        if (text.isEmpty())
+            return;
+        *into = readQuantityText(text, units, factor);
+        if (!*into)
+            refuse(reason);
+    };
+    condition(WorkingVoltage, kVoltUnits, 1, &line.workingVolts,
+              QStringLiteral("无法识别工作电压"));
+    condition(Ripple, kRippleUnits, rippleFactor, &line.rippleMilliamps,
+              QStringLiteral("无法识别纹波电流"));
+    condition(Frequency, kFrequencyUnits, frequencyFactor, &line.rippleKilohertz,
+              QStringLiteral("无法识别纹波频率"));
+    condition(Temperature, kTemperatureUnits, 1, &line.ambientCelsius,
+              QStringLiteral("无法识别环境温度"));
+    list->lines.push_back(std::move(line));
+    return true;
+}
+
 } // namespace
 
-bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
+bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* message)
 {
     *list = {};
     // A title row may have a few lines of the exporting program above it.
-    constexpr std::size_t kTitleSearch = 20;
+    constexpr int kTitleSearch = 20;
     std::optional<Columns> columns;
-    std::size_t first = 0;
-    for (; first < rows.size() && first < kTitleSearch && !columns; ++first)
-        columns = findColumns(rows[first]);
+    int titleRow = -1;
+    std::vector<int> readable; // of each column that may be the value
+    // First the titles and, where more than one column may be the value, how many of each one's
+    // texts read as capacitances; a file without titles is still read to its end, so that a
+    // damaged one says so.
+    const RowVisitor survey = [&](int row, const CellRow& cells) {
+        if (!columns) {
+            if (row < kTitleSearch && (columns = findColumns(cells))) {
+                titleRow = row;
+                readable.assign(columns->values.size(), 0);
+                return columns->values.size() > 1;
+            }
+            return true;
+        }
+        for (std::size_t i = 0; i < readable.size(); ++i)
+            readable[i] += readPartValue(cells.text(columns->values[i])).has_value();
+        return true;
+    };
+    if (!rows(survey, message))
+        return false;
     if (!columns) {
         qCWarning(lcCheck) << "parts list: no title row names a value column among the first"
                            << kTitleSearch << "rows";
         *message = QStringLiteral("不是元件清单：找不到“容量”（Value）列。");
         return false;
     }
-    valueColumn(rows, first, rows[first - 1], &*columns);
+    valueColumn(readable, &*columns);
     const Columns& c = *columns;
     const double rippleFactor = unitFactor(c.unit[Ripple], kRippleUnits);
     const double frequencyFactor = unitFactor(c.unit[Frequency], kFrequencyUnits);
     bool anyLine = false;
-    for (std::size_t r = first; r < rows.size(); ++r) {
-        const QStringList& row = rows[r];
-        auto cell = [&row, &c](Column column) {
-            const int i = c.index[column];
-            return i >= 0 && i < row.size() ? row[i].trimmed() : QString();
-        };
-        PartsListLine line;
-        line.fileRow = int(r) + 1;
-        line.reference = cell(Reference);
-        line.valueText = cell(Value);
-        line.footprintText = cell(Package);
-        if (line.reference.isEmpty() && line.valueText.isEmpty() && line.footprintText.isEmpty())
-            continue;
-        anyLine = true;
-        const QString described = cell(Description);
-        const QString saidOfIt = described + u' ' + cell(Symbol);
-        if (isOtherPart(line.reference, line.valueText, line.footprintText, saidOfIt)) {
-            ++list->otherParts;
-            continue;
-        }
-        auto refuse = [&line](const QString& reason) {
-            if (line.reason.isEmpty())
-                line.reason = reason;
-        };
-        const int named = referenceCount(line.reference);
-        line.quantity = std::max(1, named);
-        if (const QString qty = cell(Quantity); !qty.isEmpty()) {
-            // "2", "2.0", "2 pcs", "2只"
-            static const QRegularExpression counted(
-                QStringLiteral("^(\\d+(?:\\.0*)?)\\s*(?:PCS|PC|EA|个|只|颗|片|粒)?$"),
-                QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpressionMatch m = counted.match(qty);
-            const double n = m.hasMatch() ? m.captured(1).toDouble() : -1;
-            if (n >= 1 && n <= 1e6)
-                line.quantity = int(n);
-            else if (m.hasMatch() && n == 0)
-                line.quantity = 0;
-            else
-                refuse(QStringLiteral("无法识别数量"));
-            // The list's own count stands: a buyer orders what it says and is told of the
-            // references that disagree.
-            if (line.isReadable() && named > 0 && line.quantity > 0 && named != line.quantity)
-                line.warning = QStringLiteral("数量与位号数不符：位号 %1 个，数量 %2")
-                                   .arg(named)
-                                   .arg(line.quantity);
-        }
-        // A part marked not to be placed is no position to choose for, whatever else its line
-        // says.
-        auto notPlaced = [&line](const QString& by) {
-            if (!line.notFitted) {
-                line.notFitted = true;
-                line.notFittedBy = by;
-            }
-        };
-        auto marked = [&](Column column, bool placedColumn) {
-            const QString text = cell(column);
-            if (!text.isEmpty() && !isPlaced(text, placedColumn))
-                notPlaced(QStringLiteral("%1：%2").arg(c.title[column], text));
-        };
-        marked(NotPlaced, false);
-        marked(Excluded, false);
-        marked(Placed, true);
-        if (marksNotPlaced(line.valueText))
-            notPlaced(QStringLiteral("%1：%2").arg(c.title[Value], line.valueText));
-        if (const QString remark = cell(Remarks); marksNotPlaced(remark))
-            notPlaced(QStringLiteral("%1：%2").arg(c.title[Remarks], remark));
-        if (line.quantity == 0 && line.isReadable())
-            notPlaced(QStringLiteral("数量为 0"));
-        if (line.notFitted) {
-            line.reason.clear();
-            list->lines.push_back(std::move(line));
-            continue;
-        }
-        std::optional<PartValue> value = readPartValue(line.valueText);
-        // A description says what the value leaves out: "CAP TANT 10UF 16V" beside a "10uF".
-        const std::optional<PartValue> fromDescription =
-            described.isEmpty() ? std::nullopt : readDescribedValue(described);
-        if (!value && fromDescription) {
-            value = fromDescription;
-            line.assumed << QStringLiteral("容量取自%1").arg(c.title[Description]);
-        }
-        if (!value) {
-            refuse(QStringLiteral("无法识别容量"));
-        } else {
-            line.microfarads = value->microfarads;
-            line.ratedVolts = value->ratedVolts;
-            if (!line.ratedVolts && fromDescription)
-                line.ratedVolts = fromDescription->ratedVolts;
-        }
-        if (const QString rated = cell(RatedVoltage); !rated.isEmpty()) {
-            line.ratedVolts = readQuantityText(rated, kVoltUnits);
-            if (!line.ratedVolts || *line.ratedVolts <= 0)
-                refuse(QStringLiteral("无法识别额定电压"));
-        }
-        // A case written in the value, else in the description, stands when the footprint
-        // column says nothing.
-        QString footprintText = line.footprintText;
-        if (footprintText.isEmpty() && value)
-            footprintText = value->caseCode;
-        if (footprintText.isEmpty() && fromDescription)
-            footprintText = fromDescription->caseCode;
-        // A line said to be tantalum is one whatever its footprint: "1206" there is the EIA's
-        // 3216, and a footprint no table knows leaves the case open, said so.
-        const bool tantalum =
-            describedKind(saidOfIt + u' ' + line.valueText) == DescribedKind::Tantalum;
-        if (const std::optional<Footprint> f = readFootprint(footprintText, tantalum)) {
-            line.footprint = *f;
-        } else if (tantalum) {
-            QString inWords;
-            if (value && !value->caseCode.isEmpty())
-                inWords = value->caseCode;
-            else if (fromDescription && !fromDescription->caseCode.isEmpty())
-                inWords = fromDescription->caseCode;
-            if (const std::optional<Footprint> said = readFootprint(inWords, true);
-                said && !inWords.isEmpty()) {
-                line.footprint = *said;
-                line.assumed << QStringLiteral("封装“%1”未能识别，按“%2”选型")
-                                    .arg(line.footprintText, inWords);
-            } else {
-                line.assumed
-                    << QStringLiteral("封装“%1”未能识别，未按封装筛选").arg(line.footprintText);
-            }
-        } else {
-            refuse(QStringLiteral("无法识别封装"));
-        }
-        auto condition = [&](Column column, const std::vector<UnitFactor>& units, double factor,
-                             std::optional<double>* into, const QString& reason) {
-            const QString text = cell(column);
-            if (text.isEmpty())
-                return;
-            *into = readQuantityText(text, units, factor);
-            if (!*into)
-                refuse(reason);
-        };
-        condition(WorkingVoltage, kVoltUnits, 1, &line.workingVolts,
-                  QStringLiteral("无法识别工作电压"));
-        condition(Ripple, kRippleUnits, rippleFactor, &line.rippleMilliamps,
-                  QStringLiteral("无法识别纹波电流"));
-        condition(Frequency, kFrequencyUnits, frequencyFactor, &line.rippleKilohertz,
-                  QStringLiteral("无法识别纹波频率"));
-        condition(Temperature, kTemperatureUnits, 1, &line.ambientCelsius,
-                  QStringLiteral("无法识别环境温度"));
-        list->lines.push_back(std::move(line));
+    bool tooLong = false;
+    TextPool texts;
+    const RowVisitor read = [&](int row, const CellRow& cells) {
+        if (row <= titleRow)
+            return true;
+        const std::size_t before = list->lines.size();
+        anyLine |= addLine(cells, row + 1, c, rippleFactor, frequencyFactor, list);
+        if (list->lines.size() > before)
+            texts.hold(list->lines.back());
+        tooLong = list->lines.size() > kMostPositions;
+        return !tooLong;
+    };
+    if (!rows(read, message)) {
+        *list = {};
+        return false;
+    }
+    if (tooLong) {
+        qCWarning(lcCheck) << "parts list: more than" << kMostPositions << "positions";
+        *list = {};
+        *message = QStringLiteral("清单超过 %1 个位置，无法校核。").arg(kMostPositions);
+        return false;
     }
     if (!anyLine) {
-        qCWarning(lcCheck) << "parts list: a title row on line" << first << "and no part below it";
+        qCWarning(lcCheck) << "parts list: a title row on line" << titleRow + 1
+                           << "and no part below it";
         *message = QStringLiteral("清单中没有元件。");
         return false;
     }
     return true;
+}
+
+bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
+{
+    return readPartsListFrom(
+        [&rows](const RowVisitor& visit, QString*) {
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                if (!visit(int(r), CellRow::fromList(rows[r])))
+                    break;
+            }
+            return true;
+        },
+        list, message);
 }
 
 QString PartsListLine::notes() const
@@ -405,6 +489,7 @@ QString PartsListLine::notes() const
 
 bool readPartsList(const QString& path, PartsList* list, QString* message)
 {
-    CellRows rows;
-    return readCellRows(path, &rows, message) && readPartsListRows(rows, list, message);
+    return readPartsListFrom([&path](const RowVisitor& visit,
+                                     QString* said) { return visitCellRows(path, visit, said); },
+                             list, message);
 }

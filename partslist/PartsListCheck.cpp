@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -233,30 +234,32 @@ BoardTotals boardTotals(const std::vector<PositionChoice>& positions)
     return t;
 }
 
-PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalogue,
-                          const ChoiceOptions& options, QString* error)
+namespace {
+
+// A position's choice for its line.
+void chooseFor(PositionChoice& position, PartsListCatalogue& catalogue,
+               const ChoiceOptions& options, QString* error)
 {
-    PositionChoice position;
-    position.line = line;
+    const PartsListLine& line = position.line;
     position.conditions = options.conditions;
     if (line.notFitted || !line.isReadable())
-        return position;
+        return;
     QString message;
     const std::optional<CheckConditions> conditions =
         lineConditions(line, options.conditions, &message);
     if (!conditions) {
         position.line.reason = message;
-        return position;
+        return;
     }
     position.conditions = *conditions;
     const CapacityParts* all = nullptr;
     if (!catalogue.candidates(*line.microfarads, &all, error)) {
         position.reason = QStringLiteral("无法读取产品目录");
-        return position;
+        return;
     }
     if (all->parts.empty()) {
         position.reason = QStringLiteral("目录中无此容量的产品");
-        return position;
+        return;
     }
     catalogue.checkUnder(*conditions);
     int fitting = 0;
@@ -297,17 +300,18 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
         }
     }
     if (nearest) {
-        position.nearestMiss = Candidate{catalogue.check(nearest->first),
-                                         all->parts[nearest->first].price, nearest->second->box};
+        position.nearestMiss = std::make_shared<const Candidate>(
+            Candidate{catalogue.check(nearest->first), all->parts[nearest->first].price,
+                      nearest->second->box});
     }
     if (fitting == 0) {
         position.reason = QStringLiteral("无额定电压与封装相符的产品");
-        return position;
+        return;
     }
     if (checked == 0) {
         position.reason = QStringLiteral("无%1及以上等级的产品")
                               .arg(gradesFromLowest().value(options.lowestGrade));
-        return position;
+        return;
     }
     if (passing.empty()) {
         const CheckResult& r = position.nearestMiss->result;
@@ -315,20 +319,43 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
                               ? QStringLiteral("无合格产品：最接近的%1不满足%2")
                                     .arg(productName(r.product), ruleName(r.failedRule))
                               : QStringLiteral("无合格产品：%1").arg(verdictText(r));
-        return position;
+        return;
     }
     keepBest(passing);
     std::sort(passing.begin(), passing.end());
-    position.passing.reserve(passing.size());
-    for (const Ranked& p : passing) {
-        position.passing.push_back(
-            Candidate{catalogue.check(p.part), all->parts[p.part].price, p.run->box});
-    }
+    std::vector<Candidate> kept;
+    kept.reserve(passing.size());
+    for (const Ranked& p : passing)
+        kept.push_back(Candidate{catalogue.check(p.part), all->parts[p.part].price, p.run->box});
+    position.passing = PassingParts(std::move(kept));
     position.chosen = 0;
-    return position;
+    return;
 }
 
-bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions& options,
+// What a position's choice reads of its line, so that positions alike are checked once.
+using ChoiceKey = std::tuple<double, std::optional<double>, QString, QString, double, double,
+                             std::optional<double>, QString, std::optional<double>,
+                             std::optional<double>, std::optional<double>, std::optional<double>>;
+
+ChoiceKey choiceKey(const PartsListLine& l)
+{
+    const Footprint& f = l.footprint;
+    return {l.microfarads.value_or(0),
+            l.ratedVolts,
+            f.caseCode,
+            f.eiaCode,
+            f.length,
+            f.width,
+            f.height,
+            f.letter,
+            l.workingVolts,
+            l.rippleMilliamps,
+            l.rippleKilohertz,
+            l.ambientCelsius};
+}
+
+// Each position's choice for its line.
+bool checkPositions(CatalogueDb& db, const ChoiceOptions& options,
                     std::vector<PositionChoice>* positions, QString* error)
 {
     PartsListCatalogue catalogue(db);
@@ -337,11 +364,11 @@ bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions&
     // The positions by capacitance and then by their own conditions, so that the catalogue
     // holds the parts of one capacitance at a time and checks each once per rail; each result
     // goes to its line's place.
-    std::vector<std::size_t> order(list.lines.size());
+    std::vector<std::size_t> order(positions->size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    auto key = [&list](std::size_t i) {
-        const PartsListLine& l = list.lines[i];
+    auto key = [positions](std::size_t i) {
+        const PartsListLine& l = (*positions)[i].line;
         const double none = -std::numeric_limits<double>::infinity();
         return std::tuple(l.microfarads.value_or(none), l.workingVolts.value_or(none),
                           l.rippleMilliamps.value_or(none), l.rippleKilohertz.value_or(none),
@@ -349,14 +376,70 @@ bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions&
     };
     std::stable_sort(order.begin(), order.end(),
                      [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
-    positions->assign(list.lines.size(), PositionChoice());
+    // The choices made for the capacitance in hand, by what they read of their lines.
+    std::map<ChoiceKey, std::size_t> made;
+    std::optional<double> capacitance;
     for (const std::size_t i : order) {
+        PositionChoice& p = (*positions)[i];
+        std::optional<ChoiceKey> alike;
+        if (!p.line.notFitted && p.line.isReadable()) {
+            if (capacitance != p.line.microfarads) {
+                made.clear();
+                capacitance = p.line.microfarads;
+            }
+            alike = choiceKey(p.line);
+            if (const auto found = made.find(*alike); found != made.end()) {
+                const PositionChoice& same = (*positions)[found->second];
+                p.conditions = same.conditions;
+                p.passing = same.passing;
+                p.passingCount = same.passingCount;
+                p.chosen = same.chosen;
+                p.nearestMiss = same.nearestMiss;
+                p.reason = same.reason;
+                continue;
+            }
+        }
         error->clear();
-        (*positions)[i] = choosePart(list.lines[i], catalogue, options, error);
+        chooseFor(p, catalogue, options, error);
         if (!error->isEmpty())
             return false;
+        // A line whose conditions were refused has its own reason.
+        if (alike && p.line.isReadable())
+            made.emplace(std::move(*alike), i);
     }
     return true;
+}
+
+} // namespace
+
+PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalogue,
+                          const ChoiceOptions& options, QString* error)
+{
+    PositionChoice position;
+    position.line = line;
+    chooseFor(position, catalogue, options, error);
+    return position;
+}
+
+bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions& options,
+                    std::vector<PositionChoice>* positions, QString* error)
+{
+    positions->clear();
+    positions->resize(list.lines.size());
+    for (std::size_t i = 0; i < list.lines.size(); ++i)
+        (*positions)[i].line = list.lines[i];
+    return checkPositions(db, options, positions, error);
+}
+
+bool checkPartsList(CatalogueDb& db, PartsList&& list, const ChoiceOptions& options,
+                    std::vector<PositionChoice>* positions, QString* error)
+{
+    positions->clear();
+    positions->resize(list.lines.size());
+    for (std::size_t i = 0; i < list.lines.size(); ++i)
+        (*positions)[i].line = std::move(list.lines[i]);
+    list.lines = {};
+    return checkPositions(db, options, positions, error);
 }
 
 ConditionTexts defaultConditionTexts()

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,16 +39,41 @@ struct ChoiceOptions
 
 inline constexpr std::size_t kPassingKept = 100;
 
+// A position's passing parts, as a constant list shared by the positions of a list that the
+// same parts pass for: a long list names the same part under the same conditions many times,
+// and each keeps up to kPassingKept of them.
+class PassingParts
+{
+public:
+    using const_iterator = std::vector<Candidate>::const_iterator;
+
+    PassingParts() = default;
+    explicit PassingParts(std::vector<Candidate> parts)
+        : m_parts(std::make_shared<const std::vector<Candidate>>(std::move(parts)))
+    {
+    }
+
+    std::size_t size() const { return m_parts ? m_parts->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const Candidate& operator[](std::size_t i) const { return (*m_parts)[i]; }
+    const_iterator begin() const { return m_parts ? m_parts->begin() : const_iterator(); }
+    const_iterator end() const { return m_parts ? m_parts->end() : const_iterator(); }
+
+private:
+    std::shared_ptr<const std::vector<Candidate>> m_parts;
+};
+
 struct PositionChoice
 {
     PartsListLine line;
     CheckConditions conditions;
     // The best kPassingKept of the passing parts, in the order of preference: on a catalogue
     // of a million products a position can have thousands, and nobody picks among those.
-    std::vector<Candidate> passing;
+    PassingParts passing;
     int passingCount = 0; // all that pass
     int chosen = -1;      // into passing
-    std::optional<Candidate> nearestMiss;
+    // Shared as the passing parts are; none when every part checked passes.
+    std::shared_ptr<const Candidate> nearestMiss;
     QString reason; // why none is chosen; empty when one is
 
     const Candidate* choice() const
@@ -79,8 +105,12 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
                           const ChoiceOptions& options, QString* error);
 
 // Every position of the list; false (with the reason, for the log) when the catalogue cannot
-// be read.
+// be read. Positions alike in all the choice reads (capacitance, rating, footprint and
+// conditions) are checked once and share their parts.
 bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions& options,
+                    std::vector<PositionChoice>* positions, QString* error);
+// The same, the list's lines moved into the positions rather than copied.
+bool checkPartsList(CatalogueDb& db, PartsList&& list, const ChoiceOptions& options,
                     std::vector<PositionChoice>* positions, QString* error);
 
 // The conditions a list is checked under where neither it nor the user gives any: those the

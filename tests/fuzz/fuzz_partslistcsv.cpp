@@ -1,7 +1,7 @@
 // A parts list as CSV in any bytes: the encodings (UTF-8, UTF-16 by its mark, GBK, GBK lines
-// among UTF-8 ones), libcsv's fields and the reading of titles, marks, quantities, values and
-// footprints. Nothing crashes, and a list read is one the check can take: every position not
-// marked as unplaced is either unreadable with a reason or has a capacitance.
+// among UTF-8 ones), libcsv's fields read a row at a time and the reading of titles, marks,
+// quantities, values and footprints. Nothing crashes, and a list read is one the check can take:
+// every position not marked as unplaced is either unreadable with a reason or has a capacitance.
 #include "PartsList.h"
 #include "PartsListFile.h"
 
@@ -32,14 +32,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    CellRows rows;
-    QString message;
-    if (!readCsvRows(bytes, &rows, &message) && message.isEmpty())
-        std::abort(); // a refusal always says why
+    // As a file is read: a row at a time, twice where the value column must be told.
     PartsList list;
-    if (!readPartsListRows(rows, &list, &message)) {
+    QString message;
+    const RowSource rows = [&bytes](const RowVisitor& visit, QString* said) {
+        return visitCsvBytes(bytes, visit, said);
+    };
+    if (!readPartsListFrom(rows, &list, &message)) {
         if (message.isEmpty())
-            std::abort();
+            std::abort(); // a refusal always says why
         return 0;
     }
     for (const PartsListLine& line : list.lines) {

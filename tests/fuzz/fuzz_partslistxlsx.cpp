@@ -1,6 +1,6 @@
 // A parts list as an .xlsx in any bytes: libzip's archive, the shared strings and the first
-// sheet through QXmlStreamReader, then the list's reading. Nothing crashes; a workbook that
-// cannot be read says why.
+// sheet streamed through QXmlStreamReader as they unpack, then the list's reading. Nothing
+// crashes; a workbook that cannot be read says why.
 #include "PartsList.h"
 #include "PartsListFile.h"
 
@@ -19,16 +19,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    CellRows rows;
-    QString reason;
-    if (!readXlsxBytes(bytes, &rows, &reason)) {
-        if (reason.isEmpty())
+    // As a file is read: a row at a time, twice where the value column must be told.
+    const RowSource rows = [&bytes](const RowVisitor& visit, QString* message) {
+        QString reason;
+        if (visitXlsxBytes(bytes, visit, &reason, message))
+            return true;
+        if (reason.isEmpty() || message->isEmpty())
             std::abort();
-        return 0;
-    }
+        return false;
+    };
     PartsList list;
     QString message;
-    if (!readPartsListRows(rows, &list, &message) && message.isEmpty())
+    if (!readPartsListFrom(rows, &list, &message) && message.isEmpty())
         std::abort();
     return 0;
 }

@@ -4,10 +4,14 @@
 #include "PartsListFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 // Reading parts lists: the texts of values and footprints, and the files of several
 // programs giving the same positions.
@@ -28,6 +32,11 @@ private slots:
     void unreadableLinesKeepTheirPlace();
     void notAPartsList_data();
     void notAPartsList();
+    void notAFile_data();
+    void notAFile();
+    void workbookUnpackingPastTheLimit_data();
+    void workbookUnpackingPastTheLimit();
+    void longListReadARowAtATime();
     void conditionColumns();
     void notPlaced_data();
     void notPlaced();
@@ -444,6 +453,194 @@ void TestPartsList::notAPartsList()
     QString said;
     QVERIFY(!readPartsList(path, &list, &said));
     QCOMPARE(said, message);
+}
+
+void TestPartsList::notAFile_data()
+{
+    QTest::addColumn<QString>("path");
+    // Each would be read for ever or wait for ever: /dev/zero has no end and says its size is
+    // 0, a pipe waits for a writer.
+    const QString pipe = m_dir.filePath("pipe.csv");
+    QVERIFY(QFile::exists(pipe) || mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QTest::addRow("a device without end") << "/dev/zero";
+    QTest::addRow("a pipe without a writer") << pipe;
+    QTest::addRow("a folder") << m_dir.path();
+}
+
+void TestPartsList::notAFile()
+{
+    QFETCH(QString, path);
+    PartsList list;
+    QString said;
+    QVERIFY(!readPartsList(path, &list, &said));
+    QCOMPARE(said, "所选路径不是普通文件，无法读取。");
+    QVERIFY(list.lines.empty());
+}
+
+namespace {
+
+// An archive member of `size` bytes made as it is packed: a head, a piece said again and again,
+// and a tail, so that a member of hundreds of megabytes costs a test neither memory nor disk.
+struct RepeatedMember
+{
+    QByteArray head;
+    QByteArray piece;
+    QByteArray tail;
+    qint64 pieces = 0;
+    qint64 at = 0;
+
+    qint64 size() const { return head.size() + pieces * piece.size() + tail.size(); }
+    qint64 read(char* into, qint64 most)
+    {
+        qint64 given = 0;
+        while (given < most && at < size()) {
+            const qint64 bodyEnd = head.size() + pieces * piece.size();
+            const QByteArray& from = at < head.size() ? head : at < bodyEnd ? piece : tail;
+            const qint64 offset = at < head.size() ? at
+                                  : at < bodyEnd   ? (at - head.size()) % piece.size()
+                                                   : at - bodyEnd;
+            const qint64 n = std::min(most - given, qint64(from.size()) - offset);
+            std::memcpy(into + given, from.constData() + offset, size_t(n));
+            given += n;
+            at += n;
+        }
+        return given;
+    }
+};
+
+zip_int64_t repeatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* member = static_cast<RepeatedMember*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        member->at = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return member->read(static_cast<char*>(data), qint64(length));
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(member->size());
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    case ZIP_SOURCE_ERROR: {
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_INTERNAL);
+        return zip_error_to_data(&error, data, length);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// A workbook of one sheet (its default path) with shared strings, each member packed as
+// deflate at its quickest.
+bool writeWorkbook(const QString& path, RepeatedMember* strings, RepeatedMember* sheet)
+{
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    bool added = true;
+    for (const auto& [name, member] : {std::pair{"xl/sharedStrings.xml", strings},
+                                       std::pair{"xl/worksheets/sheet1.xml", sheet}}) {
+        zip_source_t* source = zip_source_function(archive, repeatedSource, member);
+        const zip_int64_t index = source ? zip_file_add(archive, name, source, 0) : -1;
+        if (index < 0) {
+            zip_source_free(source);
+            added = false;
+            break;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    if (!added) {
+        zip_discard(archive);
+        return false;
+    }
+    return zip_close(archive) == 0;
+}
+
+} // namespace
+
+void TestPartsList::workbookUnpackingPastTheLimit_data()
+{
+    QTest::addColumn<bool>("hugeStrings");
+    QTest::addRow("a sheet of 300 MB") << false;
+    QTest::addRow("shared strings of 300 MB") << true;
+}
+
+void TestPartsList::workbookUnpackingPastTheLimit()
+{
+    QFETCH(bool, hugeStrings);
+    // A few hundred kilobytes of archive that unpack past the limit: refused with the size,
+    // unpacked no further.
+    constexpr qint64 kUnpacked = 300 * 1024 * 1024;
+    RepeatedMember strings{"<sst><si><t>位号</t></si><si><t>容量</t></si><si><t>10uF</t></si>",
+                           "<si><t>C1</t></si>", "</sst>", 1};
+    RepeatedMember sheet{"<worksheet><sheetData>"
+                         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                         "<c r=\"B1\" t=\"s\"><v>1</v></c></row>",
+                         "<row><c t=\"s\"><v>3</v></c><c t=\"s\"><v>2</v></c></row>",
+                         "</sheetData></worksheet>", 1};
+    RepeatedMember& huge = hugeStrings ? strings : sheet;
+    huge.pieces = kUnpacked / huge.piece.size();
+    const QString path = m_dir.filePath(hugeStrings ? "strings.xlsx" : "sheet.xlsx");
+    QVERIFY(writeWorkbook(path, &strings, &sheet));
+    QVERIFY(QFileInfo(path).size() < 4 * 1024 * 1024);
+    PartsList list;
+    QString said;
+    QVERIFY(!readPartsList(path, &list, &said));
+    QCOMPARE(said, "Excel 文件解压后超过 256 MB，无法读取。");
+
+    // The same workbook within the limit is a list.
+    huge.pieces = 1000;
+    QVERIFY(writeWorkbook(path, &strings, &sheet));
+    QVERIFY2(readPartsList(path, &list, &said), qPrintable(said));
+    QCOMPARE(list.lines.size(), hugeStrings ? 1u : 1000u);
+    QCOMPARE(list.lines.front().reference, "C1");
+    QCOMPARE(list.lines.front().microfarads, 10.0);
+}
+
+void TestPartsList::longListReadARowAtATime()
+{
+    // Read as a table of rows, a list of many lines costs its cells many times over; read a
+    // row at a time, each row is let go once its line is read, and the file is read through
+    // twice where the value column must be chosen among several.
+    QByteArray csv = "位号,规格,描述,封装,数量\n";
+    constexpr int kLines = 20000;
+    for (int i = 1; i <= kLines; ++i)
+        csv += QStringLiteral("C%1,CAK45-B-16V,10uF 16V,B,1\n").arg(i).toUtf8();
+    int rowsSeen = 0;
+    int passes = 0;
+    const RowSource rows = [&](const RowVisitor& visit, QString* message) {
+        ++passes;
+        return visitCsvBytes(
+            csv,
+            [&](int row, const CellRow& cells) {
+                ++rowsSeen;
+                return visit(row, cells);
+            },
+            message);
+    };
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsListFrom(rows, &list, &message), qPrintable(message));
+    QCOMPARE(passes, 2);
+    QCOMPARE(rowsSeen, 2 * (kLines + 1));
+    QCOMPARE(list.lines.size(), size_t(kLines));
+    // 描述 holds the capacitances, so it is the value and 规格 is not read as one.
+    QCOMPARE(list.lines.back().valueText, "10uF 16V");
+    QCOMPARE(list.lines.back().fileRow, kLines + 1);
+    QCOMPARE(list.lines.back().reference, QStringLiteral("C%1").arg(kLines));
 }
 
 void TestPartsList::conditionColumns()

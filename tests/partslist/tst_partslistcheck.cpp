@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
 
 Q_DECLARE_METATYPE(Preference)
 
@@ -39,6 +41,8 @@ private slots:
     void longReferencesKeptWholeInTheWorkbook();
     void commandRefuses_data();
     void commandRefuses();
+    void longListsInBoundedMemory_data();
+    void longListsInBoundedMemory();
 
 private:
     std::vector<PositionChoice> check(const ChoiceOptions& options);
@@ -571,6 +575,106 @@ void TestPartsListCheck::commandRefuses()
         runCommand({"--catalogue", m_catalogue, "--parts-list", m_dir.filePath("missing.csv")});
     QCOMPARE(missing.exitCode, 2);
     QVERIFY(missing.errors.contains("无法打开该文件"));
+}
+
+namespace {
+
+// The command with its address space bounded, as `ulimit -v` bounds it: a list that costs
+// memory by its cells rather than its positions ends in std::bad_alloc. Not under the
+// sanitizers, whose shadow memory alone takes terabytes of address space.
+CommandRun runInBoundedMemory(const QStringList& arguments, rlim_t bytes)
+{
+    QProcess process;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    process.setChildProcessModifier([bytes] {
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#else
+    Q_UNUSED(bytes)
+#endif
+    process.start(CHECK_EXECUTABLE, arguments);
+    process.waitForFinished(-1);
+    CommandRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A workbook as a spreadsheet program saves it, each row with a stray mark in its last column
+// (XFD), as a sheet gets one pasted far out to the right.
+bool writeFarReachingWorkbook(const QString& path, int positions)
+{
+    lxw_workbook* workbook = workbook_new(qPrintable(path));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Reference", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Value", nullptr);
+    worksheet_write_string(sheet, 0, 2, "Footprint", nullptr);
+    for (int i = 1; i <= positions; ++i) {
+        worksheet_write_string(sheet, lxw_row_t(i), 0, qPrintable(QStringLiteral("C%1").arg(i)),
+                               nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 1, "10uF", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 2, "B", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 16383, "x", nullptr);
+    }
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+} // namespace
+
+void TestPartsListCheck::longListsInBoundedMemory_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<int>("positions");
+    // A list as a design tool exports it, many columns a line, over a catalogue where each
+    // position has a hundred passing parts: kept for each position, the parts took gigabytes.
+    const QString many = m_dir.filePath("hundred.dat");
+    QFile::remove(many);
+    QVERIFY(createPartsCatalogueWithMore(many, 100, "1.0 + i % 13"));
+    constexpr int kCsvLines = 100000;
+    const QString csv = m_dir.filePath("long.csv");
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text = "Reference,Value,Footprint,Qty,Description,Manufacturer,MPN,Supplier,"
+                      "Supplier PN,Datasheet\n";
+    for (int i = 1; i <= kCsvLines; ++i) {
+        text += QStringLiteral("C%1,10uF,B,1,CAP TANT 10UF 16V 10% 3528,KEMET,T491B106K016AT,"
+                               "Digi-Key,399-3704-1-ND,https://example.com/t491.pdf\n")
+                    .arg(i)
+                    .toUtf8();
+    }
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    QTest::addRow("a CSV of 100,000 lines") << csv << many << kCsvLines;
+    // Read as a table, each row of this workbook filled out to 16,384 cells.
+    constexpr int kRows = 5000;
+    const QString xlsx = m_dir.filePath("far.xlsx");
+    QVERIFY(writeFarReachingWorkbook(xlsx, kRows));
+    QTest::addRow("a workbook with a cell in column XFD on each row")
+        << xlsx << m_catalogue << kRows;
+}
+
+void TestPartsListCheck::longListsInBoundedMemory()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, catalogue);
+    QFETCH(int, positions);
+    // Far below what the cells or each position's own parts would take (gigabytes), far above
+    // what the positions do (about 200 MB of address space, libraries included).
+    constexpr rlim_t kAddressSpace = 512ull * 1024 * 1024;
+    const CommandRun run = runInBoundedMemory(
+        {"--catalogue", catalogue, "--parts-list", path, "--voltage", "5", "--temperature", "25"},
+        kAddressSpace);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(QStringLiteral("positions %1: %1 chosen, 0 without a passing "
+                                                "part, 0 unreadable")
+                                     .arg(positions)),
+             qPrintable(run.errors));
+    QCOMPARE(run.out.size(), positions + 1);
+    QVERIFY2(run.out.last().startsWith(QStringLiteral("C%1,1,10uF,").arg(positions)),
+             qPrintable(run.out.last()));
 }
 
 QTEST_GUILESS_MAIN(TestPartsListCheck)

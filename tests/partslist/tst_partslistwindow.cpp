@@ -13,12 +13,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +47,7 @@ private slots:
     void remembersConditionsAndPreferences();
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
+    void chartShowsTheLargestShares();
     void markedLinesAsTheCommandGivesThem();
     void longReferencesKeptWholeInTheExport();
 
@@ -328,6 +333,40 @@ void TestPartsListWindow::notAPartsListIsSaid()
     QCOMPARE(m_messages.size(), 1u);
     QCOMPARE(m_messages[0].text, "不是元件清单：找不到“容量”（Value）列。");
     QVERIFY(window.positions().empty());
+}
+
+// A pie of a slice per position says nothing past a few, and a list of thousands took minutes to
+// lay out slice by slice: the ten largest shares, in the list's order, and the rest as one.
+void TestPartsListWindow::chartShowsTheLargestShares()
+{
+    const QString path = m_dir.filePath("shares.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Every line takes the same part: each share is its quantity of the 78 parts.
+    QByteArray csv = "Reference,Value,Footprint,Qty\n";
+    for (int i : {5, 1, 7, 12, 3, 9, 2, 11, 4, 10, 6, 8})
+        csv += QStringLiteral("C%1,10uF,B,%1\n").arg(i).toUtf8();
+    file.write(csv);
+    file.close();
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    QVERIFY(window.openList(path));
+    QCOMPARE(window.positions().size(), 12u);
+    auto* series =
+        qobject_cast<QPieSeries*>(window.findChild<QChartView*>()->chart()->series().value(0));
+    QVERIFY(series);
+    QStringList labels;
+    for (const QPieSlice* slice : series->slices())
+        labels << slice->label();
+    auto label = [](const char* name, int parts) {
+        return QStringLiteral("%1 %2%").arg(QString::fromUtf8(name),
+                                            QString::number(parts * 100.0 / 78, 'f', 1));
+    };
+    QCOMPARE(labels,
+             QStringList({label("C5", 5), label("C7", 7), label("C12", 12), label("C3", 3),
+                          label("C9", 9), label("C11", 11), label("C4", 4), label("C10", 10),
+                          label("C6", 6), label("C8", 8), label("其余", 3)}));
+    QCOMPARE(series->sum(), 78 * series->slices().front()->value() / 5);
 }
 
 // A list with lines not to be placed: the window gives the command's lines whole, those lines

@@ -131,11 +131,13 @@ int runPartsListCommand(const PartsListCommand& command)
     db.BindRecordset();
     std::vector<PositionChoice> positions;
     QString error;
-    if (!checkPartsList(db, list, command.choice, &positions, &error)) {
+    // The lines go into the positions: a long list is not held twice.
+    const int otherParts = list.otherParts;
+    if (!checkPartsList(db, std::move(list), command.choice, &positions, &error)) {
         std::fprintf(stderr, "corvatin-check: cannot read the catalogue: %s\n", qPrintable(error));
         return 1;
     }
-    const QStringList totals = totalLines(boardTotals(positions), list.otherParts, command.boards);
+    const QStringList totals = totalLines(boardTotals(positions), otherParts, command.boards);
     for (const QString& line : totals)
         std::fprintf(stderr, "corvatin-check: %s\n", qPrintable(line));
     if (command.xlsxPath.isEmpty())
