@@ -522,7 +522,8 @@ void TestServerPages::buyerMayOnlyReadAndOrder()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("permission denied"));
     person.menuItem(QStringLiteral("删除数据"))->trigger();
-    QCOMPARE(person.shell.statusLine()->text(), QStringLiteral(" 删除数据失败"));
+    QCOMPARE(person.shell.statusLine()->text(),
+             QStringLiteral(" 当前账户没有此项权限，删除数据失败，请联系管理员。"));
 
     m_drive = [](QDialog& window) {
         child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
