@@ -339,8 +339,8 @@ void CataloguePage::HighlightGradeRows()
     ClearRowColors(list);
     const int military = list->findRow(0, kGradeColumn, QStringLiteral("军"));
     const int special = list->findRow(0, kGradeColumn, QStringLiteral("七"));
-    SetRowColor(window(), list, military, kMarkText, kMilitaryBack);
-    SetRowColor(window(), list, special, kMarkText, kSpecialBack);
+    SetRowColor(list, military, kMarkText, kMilitaryBack);
+    SetRowColor(list, special, kMarkText, kSpecialBack);
 }
 
 int CataloguePage::selectedRow() const
