@@ -36,7 +36,9 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -91,6 +93,38 @@ bool isPlainFileName(const QString& name)
     static const QRegularExpression kPathCharacters(QStringLiteral("[/\\\\:\\x{0}]"));
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(kPathCharacters);
+}
+
+constexpr int kIdColumn = 8;
+
+// A number of the list: a catalogue value as it is, a text (a row given as texts) as it reads;
+// nothing for an empty cell or one that is no number, which the check reports for the row.
+std::optional<double> listedNumber(const CellTable& rows, qsizetype row, int column)
+{
+    const CellTable::Cell cell = rows.cell(row, column);
+    if (cell.kind() == CellTable::Kind::Real && std::isfinite(cell.toReal()))
+        return cell.toReal();
+    double value = 0;
+    if (!parseRealStrict(rows.display(cell), &value))
+        return std::nullopt;
+    return value;
+}
+
+// A listed product for the application check, in the result list's columns.
+CheckProduct checkProduct(const CellTable& rows, qsizetype row)
+{
+    CheckProduct p;
+    p.productClass = rows.display(row, 0);
+    p.model = rows.display(row, 1);
+    p.capacity = listedNumber(rows, row, 2).value_or(0.0);
+    p.voltage = listedNumber(rows, row, 3);
+    p.caseCode = rows.display(row, 4);
+    p.esr = listedNumber(rows, row, 5);
+    p.grade = rows.display(row, kGradeColumn);
+    const CellTable::Cell id = rows.cell(row, kIdColumn);
+    p.productId =
+        id.kind() == CellTable::Kind::Integer ? id.toInteger() : rows.display(id).toLongLong();
+    return p;
 }
 
 } // namespace
@@ -340,8 +374,8 @@ void CataloguePage::HighlightGradeRows()
     ClearRowColors(list);
     const int military = list->findRow(0, kGradeColumn, QStringLiteral("军"));
     const int special = list->findRow(0, kGradeColumn, QStringLiteral("七"));
-    SetRowColor(window(), list, military, kMarkText, kMilitaryBack);
-    SetRowColor(window(), list, special, kMarkText, kSpecialBack);
+    SetRowColor(list, military, kMarkText, kMilitaryBack);
+    SetRowColor(list, special, kMarkText, kSpecialBack);
 }
 
 int CataloguePage::selectedRow() const
@@ -463,28 +497,11 @@ void CataloguePage::FillCaseDrawing(CaseDrawingWindow& viewer)
 
 void CataloguePage::OpenApplicationCheck()
 {
-    const ReportListView* list = ui->ListView1;
+    const CellTable& rows = ui->ListView1->listModel()->table();
     std::vector<CheckProduct> listed;
-    listed.reserve(size_t(list->rowCount()));
-    // A number cell that is empty or no number stays empty: the check says so for the row.
-    auto number = [list](int row, int column) -> std::optional<double> {
-        double value = 0;
-        if (!parseRealStrict(list->cellText(row, column), &value))
-            return std::nullopt;
-        return value;
-    };
-    for (int row = 0; row < list->rowCount(); ++row) {
-        CheckProduct p;
-        p.productClass = list->cellText(row, 0);
-        p.model = list->cellText(row, 1);
-        p.capacity = number(row, 2).value_or(0.0);
-        p.voltage = number(row, 3);
-        p.caseCode = list->cellText(row, 4);
-        p.esr = number(row, 5);
-        p.grade = list->cellText(row, 6);
-        p.productId = list->cellText(row, 8).toLongLong();
-        listed.push_back(std::move(p));
-    }
+    listed.reserve(size_t(rows.rowCount()));
+    for (qsizetype row = 0; row < rows.rowCount(); ++row)
+        listed.push_back(checkProduct(rows, row));
     ApplicationCheckWindow window(m_db, std::move(listed), this);
     runRecordWindow(window);
 }
@@ -492,23 +509,28 @@ void CataloguePage::OpenApplicationCheck()
 void CataloguePage::OpenEditRecord()
 {
     const int row = selectedRow();
-    auto& product = processState().SelectedProduct;
+    const CellTable& listed = ui->ListView1->listModel()->table();
+    CellTable product(listed.columnCount());
+    if (row >= 0)
+        product.appendRow(listed, row);
+    // Other pages read the selected product from the process-wide slots.
+    auto& selected = processState().SelectedProduct;
     for (int slot = 1; slot <= 9; ++slot)
-        product[size_t(slot)] = row >= 0 ? ui->ListView1->cellText(row, slot - 1) : QString();
+        selected[size_t(slot)] = row >= 0 ? listed.display(row, slot - 1) : QString();
 
     if (m_shell.currentPage() != Page::Catalogue) {
         ShowMessage(QStringLiteral("Sorry!!"), QStringLiteral("修改电容器请切换至“电容速查”栏！"),
                     ErrorIcon, ConfirmOnly);
         return;
     }
-    if (product[9].isEmpty()) {
+    if (product.rowCount() == 0 || product.display(0, kIdColumn).isEmpty()) {
         ShowMessage(QStringLiteral("修改错误"),
                     QStringLiteral("修改数据前，请先从列表中选中要修改的条目。"), ErrorIcon,
                     ConfirmOnly, 380);
         return;
     }
     m_shell.waitForCatalogue();
-    EditRecordWindow editor(m_db, m_shell.statusLine(), window());
+    EditRecordWindow editor(m_db, std::move(product), m_shell.statusLine(), window());
     runRecordWindow(editor);
     // The window is closing: show the change, if the last save made one.
     if (editor.lastSaveSucceeded() && !runSearch())

@@ -2,7 +2,6 @@
 
 #include "CatalogueDb.h"
 #include "LogCategories.h"
-#include "ProcessState.h"
 #include "RecordWindow.h"
 #include "ui_EditRecordWindow.h"
 
@@ -19,9 +18,10 @@ const QString kChangedMeanwhile =
 const QString kDeletedMeanwhile = QStringLiteral(" 该型号已被他人删除，未保存。");
 } // namespace
 
-EditRecordWindow::EditRecordWindow(CatalogueDb& db, QLabel* statusLine, QWidget* parent)
+EditRecordWindow::EditRecordWindow(CatalogueDb& db, CellTable product, QLabel* statusLine,
+                                   QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::EditRecordWindow>()), m_db(db),
-      m_statusLine(statusLine)
+      m_listed(std::move(product)), m_statusLine(statusLine)
 {
     ui->setupUi(this);
     skinRecordWindow(*this, QStringLiteral("保 存"));
@@ -40,16 +40,13 @@ void EditRecordWindow::InitEditRecord()
     ui->picbtn1->setEnabled(false);
     ui->picbtn2->setEnabled(false);
 
-    const auto& product = processState().SelectedProduct;
-    ui->combox1->setEditText(product[1]);
-    ui->combox2->setEditText(product[2]);
-    ui->editbox3->setText(product[3]);
-    ui->editbox4->setText(product[4]);
-    ui->editbox5->setText(product[5]);
-    ui->editbox6->setText(product[6]);
-    ui->combox3->setEditText(product[7]);
-    ui->editbox8->setText(product[8]);
-    ui->labID->setText(product[9]);
+    // Each value as the list writes it.
+    auto listed = [this](int column) {
+        return m_listed.rowCount() > 0 ? m_listed.display(0, column) : QString();
+    };
+    showProduct(
+        {listed(0), listed(1), listed(2), listed(3), listed(4), listed(5), listed(6), listed(7)});
+    ui->labID->setText(listed(8));
 
     // The row is as old as the last search: the boxes show the product as it is now, so the
     // baseline of a save is what the user sees. When it cannot be read, the row is the baseline.
@@ -87,7 +84,7 @@ void EditRecordWindow::say(const QString& text)
 }
 
 namespace {
-// The fields the window edits, in the order of SelectedProduct from 1.
+// The fields the window edits, in the order of the result list's columns.
 const char* const kEditedFields[] = {"class", "model", "capacity", "voltage",
                                      "sizes", "esr",   "rank",     "price"};
 } // namespace

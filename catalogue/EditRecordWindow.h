@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueQueries.h"
+#include "CellTable.h"
 #include "DbFailure.h"
 
 #include <QDialog>
@@ -15,8 +16,9 @@ namespace Ui {
 class EditRecordWindow;
 }
 
-// "数据修改": changes the product that was selected when the window opened
-// (SelectedProduct). The id shown in labID is the key of every save, whatever
+// "数据修改": changes the product that was selected when the window opened,
+// given as a row of the result list's columns (class, model, capacity, voltage, case code, ESR,
+// grade, price, productId). The id shown in labID is the key of every save, whatever
 // else the user changes. Enter in the price box saves and closes. The boxes show the product
 // as the catalogue holds it when the window opens, which may be newer than the list row; what
 // happened to a product someone else changed is said on the status line, as is why a save the
@@ -26,8 +28,8 @@ class EditRecordWindow : public QDialog
     Q_OBJECT
 
 public:
-    explicit EditRecordWindow(CatalogueDb& db, QLabel* statusLine = nullptr,
-                              QWidget* parent = nullptr);
+    EditRecordWindow(CatalogueDb& db, CellTable product, QLabel* statusLine = nullptr,
+                     QWidget* parent = nullptr);
     ~EditRecordWindow() override;
 
     void InitEditRecord();
@@ -47,6 +49,7 @@ private:
 
     std::unique_ptr<Ui::EditRecordWindow> ui;
     CatalogueDb& m_db;
+    CellTable m_listed; // the product's row in the list, the first the boxes show
     QLabel* m_statusLine;
     // The product as the boxes first showed it: a save that finds it changed since (another
     // person saved first) changes nothing, so no value the user never saw is written back.

@@ -295,7 +295,7 @@ void PartsListWindow::showPositions()
     ui->ListView1->deleteAllRows();
     ui->ListView1->appendRows(std::move(rows));
     for (std::size_t i = 0; i < m_positions.size(); ++i)
-        ui->ListView1->listModel()->setRowColor(int(i), positionColor(m_positions[i]));
+        ui->ListView1->listModel()->setRowColors(int(i), positionColor(m_positions[i]));
     ui->ListView1->setRedraw(true);
     ui->lab9->clear();
     showTotals();

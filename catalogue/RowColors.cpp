@@ -1,35 +1,14 @@
 #include "RowColors.h"
 
-#include "ProcessState.h"
+#include "ReportListView.h"
 
-#include <QAbstractItemView>
+#include <QPointer>
 #include <QStyledItemDelegate>
-#include <QTreeView>
-
-#include <cmath>
 
 namespace {
 
 constexpr ColorRef kSelectedText = 0xFFFFFF;
 constexpr ColorRef kSelectedBack = 0xC06000;
-
-// The first entry of the list view, as the hook looks it up; -1 when none.
-int entryOf(const QAbstractItemView* listView)
-{
-    const RowColorRegistry& registry = processState().rowColorRegistry;
-    for (size_t i = 0; i < registry.listViews.size(); ++i) {
-        if (registry.listViews[i] == listView)
-            return int(i);
-    }
-    return -1;
-}
-
-void appendItem(QString& items, qint64 value)
-{
-    if (!items.isEmpty())
-        items += QLatin1Char('|');
-    items += QString::number(value);
-}
 
 void setTextColor(QPalette& palette, const QColor& color)
 {
@@ -37,100 +16,62 @@ void setTextColor(QPalette& palette, const QColor& color)
         palette.setColor(role, color);
 }
 
-// Stands in for the host's window procedure: it colours the rows of a list
-// that has an entry and leaves every other list as its delegate draws it.
-class RowColorHook : public QStyledItemDelegate
+// The delegate of a marked list: the model's colours, and the selection in the marks' blue
+// instead of the style's. It keeps the delegate it stands in for, which comes back with
+// ClearRowColors.
+class MarkedRowsDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    MarkedRowsDelegate(QAbstractItemDelegate* replaced, QObject* parent)
+        : QStyledItemDelegate(parent), m_replaced(replaced)
+    {
+    }
+    QAbstractItemDelegate* replaced() const { return m_replaced; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        QStyledItemDelegate::initStyleOption(option, index); // the row's background role
         const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
-        const int entry = entryOf(view);
-        if (entry < 0)
-            return;
-
-        const RowColorRegistry& registry = processState().rowColorRegistry;
-        const QStringList rows = registry.rows[size_t(entry)].split(QLatin1Char('|'));
-        const QStringList texts = registry.textColors[size_t(entry)].split(QLatin1Char('|'));
-        const QStringList backs = registry.backColors[size_t(entry)].split(QLatin1Char('|'));
-        bool colored = false;
-        ColorRef text = 0, back = 0;
-        for (int j = 0; j < rows.size() && j < texts.size() && j < backs.size(); ++j) {
-            if (std::fabs(rows[j].toDouble() - index.row()) <= 1e-7) {
-                colored = true;
-                text = ColorRef(texts[j].toLongLong());
-                back = ColorRef(backs[j].toLongLong());
-            }
-        }
-        if (view->selectionModel() &&
+        if (view && view->selectionModel() &&
             view->selectionModel()->isRowSelected(index.row(), index.parent())) {
-            colored = true;
-            text = kSelectedText;
-            back = kSelectedBack;
+            option->backgroundBrush = colorFromRef(kSelectedBack);
+            setTextColor(option->palette, colorFromRef(kSelectedText));
+        } else if (const QVariant text = index.data(Qt::ForegroundRole); text.isValid()) {
+            setTextColor(option->palette, text.value<QColor>());
         }
         // Selection shows only through the colours above, and no item gets a focus frame.
         option->state &=
             ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-        if (colored) {
-            option->backgroundBrush = colorFromRef(back);
-            setTextColor(option->palette, colorFromRef(text));
-        }
     }
+
+private:
+    QPointer<QAbstractItemDelegate> m_replaced;
 };
 
-void installHook(QAbstractItemView* listView)
+MarkedRowsDelegate* markedRowsDelegate(const ReportListView* list)
 {
-    if (dynamic_cast<RowColorHook*>(listView->itemDelegate()))
-        return;
-    listView->setItemDelegate(new RowColorHook(listView));
-    // The view would frame the current row itself; the hook frames nothing.
-    if (auto* tree = qobject_cast<QTreeView*>(listView))
-        tree->setAllColumnsShowFocus(false);
+    return dynamic_cast<MarkedRowsDelegate*>(list->itemDelegate());
 }
 
 } // namespace
 
-void SetRowColor(QWidget* host, QAbstractItemView* listView, int row, ColorRef textColor,
-                 ColorRef backColor)
+void SetRowColor(ReportListView* list, int row, ColorRef textColor, ColorRef backColor)
 {
-    RowColorRegistry& registry = processState().rowColorRegistry;
-    size_t entry = 0;
-    while (entry < registry.hosts.size() &&
-           !(registry.hosts[entry] == host && registry.listViews[entry] == listView))
-        ++entry;
-    if (entry == registry.hosts.size()) {
-        registry.hosts.emplace_back(host);
-        registry.listViews.emplace_back(listView);
-        registry.rows.emplace_back();
-        registry.textColors.emplace_back();
-        registry.backColors.emplace_back();
-        if (listView)
-            installHook(listView);
-    }
-    appendItem(registry.rows[entry], row);
-    appendItem(registry.textColors[entry], textColor);
-    appendItem(registry.backColors[entry], backColor);
-    if (listView)
-        listView->viewport()->update();
+    if (!markedRowsDelegate(list))
+        list->setItemDelegate(new MarkedRowsDelegate(list->itemDelegate(), list));
+    list->listModel()->setRowColors(row, colorFromRef(textColor), colorFromRef(backColor));
+    list->viewport()->update();
 }
 
-bool ClearRowColors(QAbstractItemView* listView)
+bool ClearRowColors(ReportListView* list)
 {
-    const int found = entryOf(listView);
-    if (found < 0)
+    MarkedRowsDelegate* marked = markedRowsDelegate(list);
+    if (!marked)
         return false;
-    RowColorRegistry& registry = processState().rowColorRegistry;
-    const auto at = [found](auto& list) { list.erase(list.begin() + found); };
-    at(registry.hosts);
-    at(registry.listViews);
-    at(registry.rows);
-    at(registry.textColors);
-    at(registry.backColors);
-    if (listView)
-        listView->viewport()->update();
+    list->listModel()->clearRowColors();
+    list->setItemDelegate(marked->replaced());
+    marked->deleteLater();
+    list->viewport()->update();
     return true;
 }

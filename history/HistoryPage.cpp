@@ -1,11 +1,13 @@
 #include "HistoryPage.h"
 
 #include "CatalogueDb.h"
+#include "CellTable.h"
 #include "DbFailure.h"
 #include "EditModes.h"
 #include "LogCategories.h"
 #include "OutboxCourier.h"
 #include "ProcessState.h"
+#include "ReportListModel.h"
 #include "SaveDialog.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -286,9 +288,11 @@ void HistoryPage::ExportHistory()
     m_exporting = true;
     const auto done = qScopeGuard([this] { m_exporting = false; });
 
-    const ReportListView* list = ui->ListView2;
-    const int rows = list->rowCount();
-    const int columns = list->columnCount();
+    // A copy of the list as it is now, taken before the first event is handled: a search or a
+    // deletion meanwhile reloads the list, not what is written.
+    const ReportListModel& model = *ui->ListView2->listModel();
+    const CellTable listed = model.table();
+    const int rows = int(listed.rowCount());
     QLabel* status = m_shell.statusLine();
     if (!target.xlsx && rows + 1 > XlsWriter::kMaxRows) {
         qCWarning(lcExport).nospace() << "cannot export " << target.path << ": " << rows
@@ -300,17 +304,13 @@ void HistoryPage::ExportHistory()
     HistoryTable table;
     table.reserve(size_t(rows) + 1);
     QStringList titles;
-    for (int c = 0; c < columns; ++c) {
-        titles << list->columnTitle(c);
-        QCoreApplication::processEvents();
-    }
+    for (const ReportListModel::Column& column : model.columns())
+        titles << column.title;
     table.push_back(std::move(titles));
     for (int r = 0; r < rows; ++r) {
         QStringList cells;
-        for (int c = 0; c < columns; ++c) {
-            cells << list->cellText(r, c); // empty if the list was reloaded meanwhile
-            QCoreApplication::processEvents();
-        }
+        for (int c = 0; c < listed.columnCount(); ++c)
+            cells << listed.display(r, c);
         table.push_back(std::move(cells));
         QCoreApplication::processEvents();
     }

@@ -18,8 +18,9 @@ std::optional<QByteArray> part(CURLU* url, CURLUPart which, unsigned int flags =
     return bytes;
 }
 
-// One reading of an address by libcurl.
-std::optional<UrlParts> parseOnce(const QByteArray& url, unsigned int flags, QByteArray* error)
+// libcurl's reading of an address. Every part is the one libcurl gives, the host in lower case
+// written back into it, so that the origin is libcurl's own writing of what it read.
+std::optional<UrlParts> readUrl(const QByteArray& url, unsigned int flags, QByteArray* error)
 {
     UrlHandle handle(curl_url(), &curl_url_cleanup);
     if (!handle) {
@@ -28,7 +29,10 @@ std::optional<UrlParts> parseOnce(const QByteArray& url, unsigned int flags, QBy
         return std::nullopt;
     }
     CURLU* curlUrl = handle.get();
-    const CURLUcode code = curl_url_set(curlUrl, CURLUPART_URL, url.constData(), flags);
+    CURLUcode code = curl_url_set(curlUrl, CURLUPART_URL, url.constData(), flags);
+    if (const std::optional<QByteArray> host = part(curlUrl, CURLUPART_HOST);
+        code == CURLUE_OK && host)
+        code = curl_url_set(curlUrl, CURLUPART_HOST, host->toLower().constData(), 0);
     if (code != CURLUE_OK) {
         if (error)
             *error = curl_url_strerror(code);
@@ -37,7 +41,7 @@ std::optional<UrlParts> parseOnce(const QByteArray& url, unsigned int flags, QBy
 
     UrlParts parts;
     parts.scheme = part(curlUrl, CURLUPART_SCHEME).value_or(QByteArray()).toLower();
-    parts.host = part(curlUrl, CURLUPART_HOST).value_or(QByteArray()).toLower();
+    parts.host = part(curlUrl, CURLUPART_HOST).value_or(QByteArray());
     parts.port = part(curlUrl, CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(QByteArray()).toInt();
     parts.userInfo = part(curlUrl, CURLUPART_USER) || part(curlUrl, CURLUPART_PASSWORD) ||
                      part(curlUrl, CURLUPART_OPTIONS);
@@ -46,7 +50,6 @@ std::optional<UrlParts> parseOnce(const QByteArray& url, unsigned int flags, QBy
         parts.target += '?' + *query;
 
     // The origin is the same address with only "/" after its host.
-    curl_url_set(curlUrl, CURLUPART_HOST, parts.host.constData(), 0);
     curl_url_set(curlUrl, CURLUPART_USER, nullptr, 0);
     curl_url_set(curlUrl, CURLUPART_PASSWORD, nullptr, 0);
     curl_url_set(curlUrl, CURLUPART_OPTIONS, nullptr, 0);
@@ -57,15 +60,15 @@ std::optional<UrlParts> parseOnce(const QByteArray& url, unsigned int flags, QBy
     return parts;
 }
 
-bool sameAddress(const UrlParts& a, const UrlParts& b)
+// The address the exchange sends: libcurl connects to the origin and asks for the target.
+QByteArray rebuilt(const UrlParts& parts)
 {
-    return a.scheme == b.scheme && a.host == b.host && a.port == b.port && a.target == b.target &&
-           a.origin == b.origin;
+    return parts.origin.chopped(1) + parts.target;
 }
 
-// Each reading may decode a little more of an encoded host ("%%330" reads as "%30", that as
-// "0", that written out as 0.0.0.0), and a host only gets shorter; a few readings settle any
-// address a person writes.
+// libcurl writes a host it decoded encoded again, and a numeric IPv4 host it reads from that
+// writing in its dotted form, which reads as itself: two or three readings settle an address.
+// The bound only keeps a libcurl that behaved otherwise from looping.
 constexpr int kMostReadings = 8;
 
 } // namespace
@@ -74,22 +77,22 @@ std::optional<UrlParts> parseUrl(const QByteArray& url, QByteArray* error)
 {
     // PATH_AS_IS: the path goes out as the caller wrote it, "/../" and all. GUESS_SCHEME reads an
     // address without a scheme as http, as before; libcurl's DEFAULT_SCHEME would make it https.
-    std::optional<UrlParts> parts = parseOnce(url, CURLU_GUESS_SCHEME | CURLU_PATH_AS_IS, error);
-    if (!parts)
+    std::optional<UrlParts> reading = readUrl(url, CURLU_GUESS_SCHEME | CURLU_PATH_AS_IS, error);
+    if (!reading)
         return std::nullopt;
-    const bool userInfo = parts->userInfo;
-    // What the exchange uses is the address rebuilt from libcurl's reading: read it again until
-    // libcurl reads it as it was written, so that it means one thing however often it is read.
-    for (int reading = 1; reading < kMostReadings; ++reading) {
-        const std::optional<UrlParts> again =
-            parseOnce(parts->origin.chopped(1) + parts->target, CURLU_PATH_AS_IS, error);
+    const bool userInfo = reading->userInfo;
+    // The answer is libcurl's reading of the address rebuilt from its own reading, once rebuilding
+    // that gives the same address: every later reading, the exchange's among them, means one host.
+    for (int count = 1; count < kMostReadings; ++count) {
+        const QByteArray address = rebuilt(*reading);
+        std::optional<UrlParts> again = readUrl(address, CURLU_PATH_AS_IS, error);
         if (!again)
             return std::nullopt;
-        if (sameAddress(*again, *parts)) {
-            parts->userInfo = userInfo;
-            return parts;
+        if (rebuilt(*again) == address) {
+            again->userInfo = userInfo;
+            return again;
         }
-        parts = again;
+        reading = std::move(again);
     }
     if (error)
         *error = "the address does not read the same once rebuilt";

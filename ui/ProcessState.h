@@ -2,15 +2,10 @@
 
 #include "XlsWriter.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <memory>
-#include <vector>
-
-class QAbstractItemView;
-class QWidget;
 
 // The request a caller of ShowMessage leaves for the message window, and its answer.
 struct MessageRequest
@@ -23,18 +18,6 @@ struct MessageRequest
     int result = 0; // 1 = confirmed
 };
 
-// Lists whose rows are drawn in colours of their own, kept as parallel lists:
-// entry i is item i of each. rows, textColors and backColors are decimal
-// numbers separated by "|", one item per coloured row.
-struct RowColorRegistry
-{
-    std::vector<QPointer<QWidget>> hosts;
-    std::vector<QPointer<QAbstractItemView>> listViews;
-    std::vector<QString> rows;
-    std::vector<QString> textColors;
-    std::vector<QString> backColors;
-};
-
 // The state every page shares for the life of the process.
 struct ProcessState
 {
@@ -44,7 +27,6 @@ struct ProcessState
     MessageRequest messageRequest;
     int MessageButtonSet = 0;
     int LastSearchCount = 0;
-    RowColorRegistry rowColorRegistry;
     QString CaseDrawingPath;
     XlsWriterHandle xlsWriter{nullptr, nullptr}; // made at start-up: XlsWriter::Create
 };

@@ -113,16 +113,27 @@ int ReportListModel::findRow(int fromRow, int column, const QString& prefix) con
     return -1;
 }
 
-void ReportListModel::setRowColor(int row, const QColor& color)
+void ReportListModel::setRowColors(int row, const QColor& text, const QColor& back)
 {
     if (row < 0 || row >= rows())
         return;
-    if (color.isValid())
-        m_rowColors.insert(row, color);
+    if (text.isValid() || back.isValid())
+        m_rowColors.insert(row, {text, back});
     else if (m_rowColors.remove(row) == 0)
         return;
     if (m_redraw)
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
+}
+
+void ReportListModel::clearRowColors()
+{
+    if (m_rowColors.isEmpty())
+        return;
+    m_rowColors.clear();
+    if (m_redraw && rows() > 0)
+        emit dataChanged(index(0, 0), index(rows() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 void ReportListModel::setRedraw(bool on)
@@ -155,10 +166,13 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return m_table.display(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
-    if (role == Qt::ForegroundRole) {
-        const auto color = m_rowColors.constFind(index.row());
-        if (color != m_rowColors.constEnd())
-            return *color;
+    if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
+        const auto colors = m_rowColors.constFind(index.row());
+        if (colors == m_rowColors.constEnd())
+            return {};
+        const QColor& color = role == Qt::ForegroundRole ? colors->text : colors->back;
+        if (color.isValid())
+            return color;
     }
     return {};
 }

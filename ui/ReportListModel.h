@@ -47,9 +47,11 @@ public:
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
 
-    // The colour of a row's texts (Qt::ForegroundRole); an invalid colour is the view's own.
-    // Kept until the rows are deleted.
-    void setRowColor(int row, const QColor& color);
+    // A row's colours: its texts' (Qt::ForegroundRole) and its background's
+    // (Qt::BackgroundRole); an invalid colour is the view's own. Kept until the rows are deleted
+    // or the colours cleared; a row that is not listed (-1) gets none.
+    void setRowColors(int row, const QColor& text, const QColor& back = QColor());
+    void clearRowColors();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -61,6 +63,11 @@ private:
 
     QList<Column> m_columns;
     CellTable m_table;
-    QHash<int, QColor> m_rowColors;
+    struct RowColors
+    {
+        QColor text;
+        QColor back;
+    };
+    QHash<int, RowColors> m_rowColors;
     bool m_redraw = true;
 };

@@ -82,7 +82,6 @@ void TestCatalogueShell::init()
 {
     m_messages.clear();
     m_windowsOpened.clear();
-    processState().rowColorRegistry = RowColorRegistry(); // as at start
     m_db = std::make_unique<CatalogueDb>();
     m_window = std::make_unique<MainWindow>(*m_db);
     QVERIFY(m_db->OpenCatalogue(runPath("\\db\\vornix.dat"), QString()));
@@ -187,9 +186,17 @@ void TestCatalogueShell::onlyTheResultListIsColoured()
     QVERIFY(results->itemDelegate() != before);
     for (const auto& [list, delegate] : others)
         QCOMPARE(list->itemDelegate(), delegate);
-    const RowColorRegistry& registry = processState().rowColorRegistry;
-    QCOMPARE(registry.hosts.size(), size_t(1));
-    QCOMPARE(registry.hosts[0].data(), static_cast<QWidget*>(m_window.get()));
+    // The marks are rows of the result list's model; no other list's rows get a background.
+    auto markedRows = [](const ReportListView* list) {
+        int marked = 0;
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            marked += model->data(model->index(row, 0), Qt::BackgroundRole).isValid();
+        return marked;
+    };
+    QVERIFY(markedRows(results) > 0);
+    for (const auto& [list, delegate] : others)
+        QCOMPARE(markedRows(list), 0);
 }
 
 QStringList TestCatalogueShell::listedIds() const

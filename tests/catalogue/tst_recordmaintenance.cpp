@@ -93,6 +93,8 @@ private:
     void searchChipsOf(const QString& capacity);
     int rowOf(const QString& productId) const;
     QStringList listedIds() const;
+    // The rows drawn on a background of their own.
+    QList<int> markedRows() const;
     QAction* menuItem(const QString& text) const;
     template <typename T> static T* child(QWidget& window, const char* name)
     {
@@ -138,7 +140,6 @@ void TestRecordMaintenance::init()
     m_drive = nullptr;
     m_windowsOpened = 0;
     processState().SelectedProduct = {};
-    processState().rowColorRegistry = RowColorRegistry();
 }
 
 void TestRecordMaintenance::openPage()
@@ -213,6 +214,17 @@ QStringList TestRecordMaintenance::listedIds() const
     for (int row = 0; row < list->rowCount(); ++row)
         ids << list->cellText(row, 8);
     return ids;
+}
+
+QList<int> TestRecordMaintenance::markedRows() const
+{
+    QList<int> rows;
+    const QAbstractItemModel* model = m_page->resultList()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0), Qt::BackgroundRole).isValid())
+            rows << row;
+    }
+    return rows;
 }
 
 int TestRecordMaintenance::rowOf(const QString& productId) const
@@ -645,12 +657,12 @@ void TestRecordMaintenance::deleteWithoutSearchDropsTheRow()
     QCOMPARE(listedIds(), QStringList({"5", "4", "3"}));
     QVERIFY(runSql(m_path, "UPDATE products SET rank = '军品级' WHERE productId = 3"));
     searchChipsOf("4.7");
-    QCOMPARE(processState().rowColorRegistry.rows[0], QStringLiteral("2|-1"));
+    QCOMPARE(markedRows(), QList<int>({2}));
     m_page->findChild<QComboBox*>("combox3")->clearEditText();
     m_page->resultList()->setCurrentRow(0);
     menuItem(QStringLiteral("删除数据"))->trigger();
     QCOMPARE(listedIds(), QStringList({"4", "3"}));
-    QCOMPARE(processState().rowColorRegistry.rows[0], QStringLiteral("1|-1"));
+    QCOMPARE(markedRows(), QList<int>({1}));
 }
 
 void TestRecordMaintenance::deleteWhileTheCatalogueIsBusy()

@@ -66,18 +66,22 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void registryEntries_data();
-    void registryEntries();
+    void marks_data();
+    void marks();
     void firstRowOfEachGradeIsMarked();
     void selectionIsBlueAndMovesOn();
     void emptyResultMarksNothing();
-    void repeatedSearchesKeepOneEntry();
+    void repeatedSearchesKeepOneSetOfMarks();
     void startUpRowsArePlain();
     void otherListsOfTheHostAreUntouched();
 
 private:
     void search(const QString& capacity);
     QColor background(int row) const;
+    // The model's colours of a row: background and text; invalid where it has none.
+    std::pair<QColor, QColor> modelColors(const ReportListView* view, int row) const;
+    // The rows whose model gives them a background.
+    QList<int> markedRows(const ReportListView* view) const;
     // The darkest and brightest pixels of one cell of a row.
     std::pair<int, int> inkRange(int row) const;
     ReportListView* list() const { return m_page->resultList(); }
@@ -100,7 +104,6 @@ void TestRowColors::initTestCase()
 
 void TestRowColors::init()
 {
-    processState().rowColorRegistry = RowColorRegistry();
     m_host = std::make_unique<QWidget>();
     auto* layout = new QHBoxLayout(m_host.get());
     m_page = new CataloguePage(m_shell);
@@ -132,6 +135,23 @@ QColor TestRowColors::background(int row) const
     return cellBackground(list(), row);
 }
 
+std::pair<QColor, QColor> TestRowColors::modelColors(const ReportListView* view, int row) const
+{
+    const QModelIndex index = view->model()->index(row, 0);
+    return {index.data(Qt::BackgroundRole).value<QColor>(),
+            index.data(Qt::ForegroundRole).value<QColor>()};
+}
+
+QList<int> TestRowColors::markedRows(const ReportListView* view) const
+{
+    QList<int> rows;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        if (modelColors(view, row).first.isValid())
+            rows << row;
+    }
+    return rows;
+}
+
 std::pair<int, int> TestRowColors::inkRange(int row) const
 {
     const QImage image = list()->viewport()->grab().toImage();
@@ -147,7 +167,7 @@ std::pair<int, int> TestRowColors::inkRange(int row) const
     return {darkest, brightest};
 }
 
-void TestRowColors::registryEntries_data()
+void TestRowColors::marks_data()
 {
     // Calls of SetRowColor on one list: row, text colour, background colour.
     QTest::addColumn<QList<QList<int>>>("calls");
@@ -164,7 +184,7 @@ void TestRowColors::registryEntries_data()
         << QList<QList<int>>{{-1, 0xFFFFFF, 0x8050FF}} << 0 << QColor();
 }
 
-void TestRowColors::registryEntries()
+void TestRowColors::marks()
 {
     QFETCH(QList<QList<int>>, calls);
     QFETCH(int, row);
@@ -172,12 +192,16 @@ void TestRowColors::registryEntries()
     search("10");
     QVERIFY(ClearRowColors(list()));
     QVERIFY(!ClearRowColors(list()));
+    QVERIFY(markedRows(list()).isEmpty());
     const QColor plain = background(row);
 
     for (const QList<int>& call : calls)
-        SetRowColor(m_host.get(), list(), call[0], ColorRef(call[1]), ColorRef(call[2]));
+        SetRowColor(list(), call[0], ColorRef(call[1]), ColorRef(call[2]));
     QCOMPARE(background(row), expected.isValid() ? expected : plain);
-    QCOMPARE(processState().rowColorRegistry.listViews.size(), size_t(1));
+    // The model holds what is drawn.
+    const auto [back, text] = modelColors(list(), row);
+    QCOMPARE(back, expected);
+    QCOMPARE(text, expected.isValid() ? QColor(Qt::white) : QColor());
 }
 
 void TestRowColors::firstRowOfEachGradeIsMarked()
@@ -218,30 +242,31 @@ void TestRowColors::emptyResultMarksNothing()
 {
     search("47"); // nothing of that capacity
     QCOMPARE(list()->rowCount(), 0);
-    const RowColorRegistry& registry = processState().rowColorRegistry;
-    QCOMPARE(registry.listViews.size(), size_t(1));
-    QCOMPARE(registry.rows[0], QStringLiteral("-1|-1"));
+    // Marked all the same: its selection will be the marks' blue.
+    QVERIFY(ClearRowColors(list()));
 
-    // Rows without either grade: the entry holds -1 twice and nothing is marked.
+    // Rows without either grade: nothing is marked.
     search("22");
     QCOMPARE(list()->rowCount(), 2);
-    QCOMPARE(registry.rows[0], QStringLiteral("-1|-1"));
+    QVERIFY(markedRows(list()).isEmpty());
     QCOMPARE(background(0), background(1));
     QVERIFY(background(0) != kPinkRed && background(0) != kOlive);
 }
 
-void TestRowColors::repeatedSearchesKeepOneEntry()
+void TestRowColors::repeatedSearchesKeepOneSetOfMarks()
 {
+    QAbstractItemDelegate* own = list()->itemDelegate();
     for (int i = 0; i < 20; ++i)
         search(i % 2 ? "10" : "22");
-    const RowColorRegistry& registry = processState().rowColorRegistry;
-    QCOMPARE(registry.hosts.size(), size_t(1));
-    QCOMPARE(registry.listViews.size(), size_t(1));
-    QCOMPARE(registry.rows.size(), size_t(1));
-    QCOMPARE(registry.rows[0], QStringLiteral("2|1"));
-    QCOMPARE(registry.textColors[0], QStringLiteral("16777215|16777215"));
-    QCOMPARE(registry.backColors[0], QStringLiteral("8409343|55512"));
-    QCOMPARE(registry.hosts[0].data(), m_host.get());
+    QCOMPARE(markedRows(list()), QList<int>({1, 2}));
+    QCOMPARE(modelColors(list(), 2), std::make_pair(kPinkRed, QColor(Qt::white)));
+    QCOMPARE(modelColors(list(), 1), std::make_pair(kOlive, QColor(Qt::white)));
+    // One marking delegate, not one wrapped in another per search: cleared, the list draws as
+    // it did before its first search.
+    QVERIFY(list()->itemDelegate() != own);
+    QVERIFY(ClearRowColors(list()));
+    QCOMPARE(list()->itemDelegate(), own);
+    QVERIFY(markedRows(list()).isEmpty());
 }
 
 void TestRowColors::startUpRowsArePlain()
@@ -269,7 +294,7 @@ void TestRowColors::startUpRowsArePlain()
     // By model: the first 七专级 and 军品级 rows a search would mark.
     QCOMPARE(startList->cellText(1, 6), QStringLiteral("七专级"));
     QCOMPARE(startList->cellText(2, 6), QStringLiteral("军品级"));
-    QVERIFY(processState().rowColorRegistry.listViews.empty());
+    QVERIFY(markedRows(startList).isEmpty());
     const QColor plain = cellBackground(startList, 0);
     QVERIFY(plain.isValid());
     QVERIFY(plain != kPinkRed && plain != kOlive);

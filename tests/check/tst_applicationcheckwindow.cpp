@@ -128,6 +128,7 @@ private slots:
     void sameVerdictsAsTheCommand_data();
     void sameVerdictsAsTheCommand();
     void checksTheListedRowsFromTheMenu();
+    void checksTheListedValues();
     void badInput_data();
     void badInput();
     void remembersTheValues();
@@ -258,6 +259,48 @@ void TestApplicationCheckWindow::checksTheListedRowsFromTheMenu()
     item->trigger();
     QCOMPARE(shown,
              (QStringList{"20 合格", "16 不合格：电压降额", "合格 1，不合格 1，无法校核 0"}));
+}
+
+// The check takes the list's values, not the texts it draws: "%.13g" shows a third as
+// 0.3333333333333, which is not the catalogue's number.
+void TestApplicationCheckWindow::checksTheListedValues()
+{
+    TestShell shell(m_db);
+    CataloguePage page(shell);
+    const qint64 id = (qint64(1) << 40) + 7;
+    CellTable rows(9);
+    rows.appendText("片式");
+    rows.appendText("CAK45");
+    rows.appendReal(1.0 / 3);
+    rows.appendReal(20.0 / 3);
+    rows.appendText("B");
+    rows.appendReal(0.1 + 0.2);
+    rows.appendText("七专级");
+    rows.appendReal(1.5);
+    rows.appendInteger(id);
+    page.showResultRows(std::move(rows));
+    QCOMPARE(page.resultList()->cellText(0, 2), "0.3333333333333");
+
+    std::vector<CheckProduct> checked;
+    setRecordWindowRunner([&](QDialog& dialog) {
+        auto& window = static_cast<ApplicationCheckWindow&>(dialog);
+        typeCircuit(window, {"2", "85", "0", "100", "0.1", "II", "GB"});
+        window.findChild<QAbstractButton*>("picbtnn")->click();
+        for (const CheckResult& r : window.results())
+            checked.push_back(r.product);
+    });
+    page.OpenApplicationCheck();
+    QCOMPARE(checked.size(), size_t(1));
+    const CheckProduct& p = checked[0];
+    QCOMPARE(p.productClass, "片式");
+    QCOMPARE(p.model, "CAK45");
+    // Exactly: QCOMPARE would let doubles differ in the 13th digit.
+    QVERIFY2(p.capacity == 1.0 / 3, qPrintable(QString::number(p.capacity, 'g', 17)));
+    QVERIFY(p.voltage && *p.voltage == 20.0 / 3);
+    QCOMPARE(p.caseCode, "B");
+    QVERIFY(p.esr && *p.esr == 0.1 + 0.2);
+    QCOMPARE(p.grade, "七专级");
+    QCOMPARE(p.productId, id);
 }
 
 void TestApplicationCheckWindow::badInput_data()

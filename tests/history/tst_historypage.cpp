@@ -96,6 +96,8 @@ private slots:
     void othersChangesDuringTheMenu();
     void exportWritesTheList_data();
     void exportWritesTheList();
+    void exportKeepsTheRowsItBeganWith_data();
+    void exportKeepsTheRowsItBeganWith();
     void cancelledExportWritesNothing();
     void oneExportAtATime();
     void failedExportKeepsThePreviousFile_data();
@@ -559,6 +561,51 @@ void TestHistoryPage::exportWritesTheList()
         QCOMPARE(sheet.types[1], QList<int>({1, 1, 1, 1, 1}));
         QCOMPARE(sheet.types[4], QList<int>({1, 1, 0, 1, 0}));
     }
+}
+
+void TestHistoryPage::exportKeepsTheRowsItBeganWith_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QStringList>("listedAfter");
+    QTest::addRow("a search while it runs") << false << QStringList{"2"};
+    QTest::addRow("a deletion while it runs") << true << QStringList{"2", "3", "4", "5"};
+}
+
+void TestHistoryPage::exportKeepsTheRowsItBeganWith()
+{
+    QFETCH(bool, deleting);
+    QFETCH(QStringList, listedAfter);
+
+    Table expected{kTitles};
+    for (const QStringList& row : listedRows())
+        expected.push_back(row);
+    QCOMPARE(expected.size(), size_t(6));
+
+    // The export handles events while it works: the list is reloaded under it.
+    QTemporaryDir out;
+    setSaveDialogRunner([&](SaveDialogRequest& request) {
+        request.fileName = out.filePath("orders.xls");
+        request.selectedFilter = request.filters.value(0);
+        QMetaObject::invokeMethod(
+            m_page.get(),
+            [&] {
+                if (deleting) {
+                    list()->setCurrentRow(0);
+                    m_page->DeleteHistoryOrder();
+                } else {
+                    search(0, "CA42");
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
+    });
+    m_page->ExportHistory();
+    QCOMPARE(listedIds(), listedAfter);
+
+    Table cells;
+    QString error;
+    QVERIFY2(readXlsSheet(readAll(out.filePath("orders.xls")), &cells, &error), qPrintable(error));
+    QCOMPARE(cells, expected);
 }
 
 void TestHistoryPage::cancelledExportWritesNothing()

@@ -80,6 +80,14 @@ void TestUrlParts::parts_data()
     QTest::addRow("address with an encoded part")
         << QByteArray("http://1.%30:81/") << QByteArray("http") << QByteArray("1.0.0.0") << 81
         << QByteArray("/") << QByteArray("http://1.0.0.0:81/") << false;
+    // Decoded once: the percent sign left stays part of the host, written encoded.
+    QTest::addRow("percent before an encoded digit")
+        << QByteArray("http://%%330/x") << QByteArray("http") << QByteArray("%30") << 80
+        << QByteArray("/x") << QByteArray("http://%2530/") << false;
+    // Decoded first, then lowered: the host the exchange checks and connects to is one.
+    QTest::addRow("encoded capitals in the host")
+        << QByteArray("http://%4A%4b.Example/") << QByteArray("http") << QByteArray("jk.example")
+        << 80 << QByteArray("/") << QByteArray("http://jk.example/") << false;
     QTest::addRow("encoded name") << QByteArray("http://%65xample.com/") << QByteArray("http")
                                   << QByteArray("example.com") << 80 << QByteArray("/")
                                   << QByteArray("http://example.com/") << false;
@@ -129,6 +137,8 @@ void TestUrlParts::rebuiltReadsTheSame_data()
     // A percent sign before an encoded one: each reading decodes one level more.
     QTest::addRow("percent before an encoded digit") << QByteArray("http://%%330/x");
     QTest::addRow("two levels with a port") << QByteArray("http://1.%%330:81/a?b");
+    QTest::addRow("many percent signs before an encoded one")
+        << QByteArray("http://%%%%%%%%%%3330/x");
     QTest::addRow("plain") << QByteArray("http://example.com:8936/order?x=1");
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -22,6 +23,7 @@ private slots:
     void tableAppendedToRows();
     void findRowInTypedCells_data();
     void findRowInTypedCells();
+    void rowColorsAreRoles();
     void rowsAsHighAsATreeMakesThem();
     void keysMoveFromRowToRow_data();
     void keysMoveFromRowToRow();
@@ -216,6 +218,48 @@ void TestReportList::findRowInTypedCells()
     m_list->setColumns({{"型号", 60}, {"容量", 50}, {"耐压", 50}, {"ID", 0}});
     m_list->appendTable(typedRows());
     QCOMPARE(m_list->findRow(0, column, prefix), found);
+}
+
+void TestReportList::rowColorsAreRoles()
+{
+    ReportListModel* model = m_list->listModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_list->appendRows({{"CAK45", "4.7", "1"}, {"CA45", "10", "2"}, {"GCA", "22", "3"}});
+    auto colors = [model](int row, int column) {
+        const QModelIndex index = model->index(row, column);
+        return std::make_pair(index.data(Qt::BackgroundRole), index.data(Qt::ForegroundRole));
+    };
+    const QColor red(255, 80, 128), white(Qt::white), blue(0, 0, 255);
+
+    model->setRowColors(1, white, red);
+    model->setRowColors(2, blue); // text only
+    model->setRowColors(-1, white, red);
+    model->setRowColors(3, white, red); // past the last row
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(colors(0, column), std::make_pair(QVariant(), QVariant()));
+        QCOMPARE(colors(1, column), std::make_pair(QVariant(red), QVariant(white)));
+        QCOMPARE(colors(2, column), std::make_pair(QVariant(), QVariant(blue)));
+    }
+
+    // Redrawn when set: views hear of the row's colours.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    model->setRowColors(0, white, blue);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model->index(0, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model->index(0, 2));
+    QVERIFY(changed[0][2].value<QList<int>>().contains(Qt::BackgroundRole));
+
+    // Invalid colours take a row's off; clearing takes all.
+    model->setRowColors(0, QColor(), QColor());
+    QCOMPARE(colors(0, 0), std::make_pair(QVariant(), QVariant()));
+    model->clearRowColors();
+    QCOMPARE(colors(1, 0), std::make_pair(QVariant(), QVariant()));
+
+    // They belong to the rows listed: new rows come without them.
+    model->setRowColors(1, white, red);
+    m_list->deleteAllRows();
+    m_list->appendRows({{"CAK45", "4.7", "1"}, {"CA45", "10", "2"}});
+    QCOMPARE(colors(1, 0), std::make_pair(QVariant(), QVariant()));
 }
 
 void TestReportList::rowsAsHighAsATreeMakesThem()
