@@ -102,6 +102,12 @@ private:
     }
     // Types class, model, capacity, voltage, case, ESR and grade into an add window.
     static void fillNewRecord(QDialog& window, const QStringList& fields);
+    struct Attempt
+    {
+        QString said; // lab10
+        QString tip;  // lab10's tooltip
+    };
+    Attempt enterNumber(bool adding, const QString& box, const QString& value);
     // Opens the catalogue at m_path and a page on it.
     void openPage();
 
@@ -150,6 +156,31 @@ void TestRecordMaintenance::openPage()
     m_shell = std::make_unique<TestShell>(*m_db);
     m_page = std::make_unique<CataloguePage>(*m_shell);
     m_page->FillFilterLists();
+}
+
+// Types value into box of the add window (with a whole new record) or of the edit window on
+// product 3, and saves: what the window then says, and its tooltip.
+TestRecordMaintenance::Attempt TestRecordMaintenance::enterNumber(bool adding, const QString& box,
+                                                                  const QString& value)
+{
+    Attempt attempt;
+    m_drive = [&](QDialog& window) {
+        if (adding)
+            fillNewRecord(window, {"片式", "CA45", "4.7", "16", "A", "2", "工业级"});
+        child<QLineEdit>(window, box.toLatin1().constData())->setText(value);
+        child<PictureButton>(window, "picbtnn")->click();
+        attempt.said = child<QLabel>(window, "lab10")->text();
+        attempt.tip = child<QLabel>(window, "lab10")->toolTip();
+        window.close();
+    };
+    if (adding) {
+        m_page->OpenAddRecord();
+    } else {
+        searchChipsOf("4.7");
+        m_page->resultList()->setCurrentRow(rowOf("3"));
+        m_page->OpenEditRecord();
+    }
+    return attempt;
 }
 
 void TestRecordMaintenance::fillNewRecord(QDialog& window, const QStringList& fields)
@@ -963,27 +994,12 @@ void TestRecordMaintenance::numbersOutOfRangeAreRefused()
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^product (3 )?not (saved|added): " + refusal +
                                                 " " + QRegularExpression::escape(value) + " "));
-    m_drive = [&](QDialog& window) {
-        if (adding)
-            fillNewRecord(window, {"片式", "CA45", "4.7", "16", "A", "2", "工业级"});
-        child<QLineEdit>(window, box.toLatin1().constData())->setText(value);
-        child<PictureButton>(window, "picbtnn")->click();
-        const QString said = child<QLabel>(window, "lab10")->text();
-        if (adding)
-            QCOMPARE(said,
-                     stores ? QStringLiteral("添加型号成功！") : QStringLiteral("添加型号失败！"));
-        else
-            QCOMPARE(said,
-                     stores ? QStringLiteral("数据更新成功!") : QStringLiteral("数据更新失败!"));
-        window.close();
-    };
-    if (adding) {
-        m_page->OpenAddRecord();
-    } else {
-        searchChipsOf("4.7");
-        m_page->resultList()->setCurrentRow(rowOf("3"));
-        m_page->OpenEditRecord();
-    }
+    const QString said = enterNumber(adding, box, value).said;
+    if (adding)
+        QCOMPARE(said,
+                 stores ? QStringLiteral("添加型号成功！") : QStringLiteral("添加型号失败！"));
+    else
+        QCOMPARE(said, stores ? QStringLiteral("数据更新成功!") : QStringLiteral("数据更新失败!"));
     QCOMPARE(m_windowsOpened, 1);
     const Stored changed = stored(adding ? 9 : 3);
     QCOMPARE(changed.found, stores || !adding);
@@ -1026,24 +1042,7 @@ void TestRecordMaintenance::refusedNumberNamesTheField()
     QFETCH(QString, box);
     QFETCH(QString, value);
     QFETCH(QString, advice);
-    QString said;
-    QString tip;
-    m_drive = [&](QDialog& window) {
-        if (adding)
-            fillNewRecord(window, {"片式", "CA45", "4.7", "16", "A", "2", "工业级"});
-        child<QLineEdit>(window, box.toLatin1().constData())->setText(value);
-        child<PictureButton>(window, "picbtnn")->click();
-        said = child<QLabel>(window, "lab10")->text();
-        tip = child<QLabel>(window, "lab10")->toolTip();
-        window.close();
-    };
-    if (adding) {
-        m_page->OpenAddRecord();
-    } else {
-        searchChipsOf("4.7");
-        m_page->resultList()->setCurrentRow(rowOf("3"));
-        m_page->OpenEditRecord();
-    }
+    const auto [said, tip] = enterNumber(adding, box, value);
     QCOMPARE(said, adding ? QStringLiteral("添加型号失败！") : QStringLiteral("数据更新失败!"));
     QCOMPARE(tip, advice);
     QCOMPARE(m_shell->statusLine()->text(), advice);
