@@ -20,9 +20,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIntValidator>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -84,6 +84,36 @@ const RememberedBox kRemembered[] = {
      &ConditionTexts::seriesOhmsPerVolt},
 };
 
+QString priceText(double price)
+{
+    return QString::number(price, 'f', 2);
+}
+
+// A price cell of the record in the window's form, two decimals; other texts as they are.
+QString priceCell(const QString& text)
+{
+    bool number = false;
+    const double price = text.toDouble(&number);
+    return number ? priceText(price) : text;
+}
+
+// An empty board count is no count: left so, the box goes back to one board. (The validator
+// keeps editingFinished from firing on an empty box.)
+class EmptyBoxMeansOne : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::FocusOut && box && box->text().isEmpty())
+            box->setText(QStringLiteral("1"));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QString conditionsText(const CheckConditions& c)
 {
     return QStringLiteral("%1/%2/%3/%4")
@@ -99,6 +129,9 @@ QStringList positionCells(const PositionChoice& p)
     QStringList cells = record.mid(0, 6);
     cells << (p.line.isReadable() && !p.line.notFitted ? conditionsText(p.conditions) : QString());
     cells << record.mid(6, 6) << record.at(13);
+    // The unit and line prices with two decimals, as money is read.
+    for (const int column : {11, 12})
+        cells[column] = priceCell(cells[column]);
     return cells;
 }
 
@@ -120,11 +153,6 @@ QString sliceName(const QString& references)
     return references.size() <= kLongest ? references : references.left(kLongest) + u'…';
 }
 
-QString priceText(double price)
-{
-    return QString::number(price, 'f', 2);
-}
-
 } // namespace
 
 PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
@@ -144,7 +172,10 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     ui->combox3->addItem(QStringLiteral("价格最低"), QStringLiteral("price"));
     ui->combox3->addItem(QStringLiteral("外壳最小"), QStringLiteral("size"));
     ui->combox4->addItems(gradesFromLowest());
-    ui->editbox7->setValidator(new QIntValidator(1, 1000000, ui->editbox7));
+    // A count of boards: 0 cannot be typed, and a box left empty goes back to one board.
+    ui->editbox7->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), ui->editbox7));
+    ui->editbox7->installEventFilter(new EmptyBoxMeansOne(ui->editbox7));
     ui->ListView1->setColumns(kPositionColumns);
 
     m_chart = new QChartView(ui->chart1);
@@ -193,7 +224,7 @@ void PartsListWindow::loadRemembered()
     const int grade = ui->combox4->findText(state.value("partsList/lowestGrade").toString());
     ui->combox4->setCurrentIndex(grade >= 0 ? grade : 0);
     ui->check1->setChecked(state.value("partsList/smallerCases", false).toBool());
-    ui->editbox7->setText(state.value("partsList/boards", 1).toString());
+    ui->editbox7->setText(QString::number(std::max(1, state.value("partsList/boards", 1).toInt())));
 }
 
 void PartsListWindow::remember() const
@@ -320,11 +351,8 @@ void PartsListWindow::showTotals()
     if (t.notFitted > 0)
         text += QStringLiteral("不贴装 %1 个位置，未计入。").arg(t.notFitted);
     text += u'\n';
-    text += QStringLiteral("整板失效率 %1 FIT，MTBF %2 小时；单板价格 %3 元，%4 块板 %5 元")
-                .arg(fitFigure(t.fit),
-                     std::isfinite(t.mtbfHours) ? QString::number(t.mtbfHours, 'g', 6)
-                                                : QStringLiteral("—"),
-                     priceText(t.boardPrice))
+    text += QStringLiteral("整板失效率 %1 FIT，MTBF %2；单板价格 %3 元，%4 块板 %5 元")
+                .arg(fitFigure(t.fit), mtbfText(t.mtbfHours), priceText(t.boardPrice))
                 .arg(boards)
                 .arg(priceText(t.boardPrice * boards));
     if (t.missingPrices > 0)
@@ -414,7 +442,7 @@ void PartsListWindow::chooseFor(int row)
         rows.push_back({product.model, product.voltage ? formatReal(*product.voltage) : QString(),
                         product.caseCode, product.grade, checkFigure(c.result.margin),
                         fitFigure(c.result.fit),
-                        c.price ? formatReal(*c.price) : QStringLiteral("缺少价格")});
+                        c.price ? priceText(*c.price) : QStringLiteral("缺少价格")});
     }
     list->appendRows(std::move(rows));
     list->setCurrentRow(p.chosen);

@@ -672,6 +672,17 @@ QString shortExponentForm(double value)
 
 } // namespace
 
+namespace {
+
+// Three significant digits, without an exponent: 64.6, 1.23, 646.
+QString threeFigures(double value)
+{
+    const int decimals = std::max(0, 2 - int(std::floor(std::log10(std::abs(value)))));
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
 QString fitFigure(double value)
 {
     if (!fitInFixedForm(value))
@@ -756,4 +767,31 @@ QString csvLine(const QStringList& fields)
         }
     }
     return quoted.join(u',');
+}
+
+QString mtbfText(double hours)
+{
+    if (!std::isfinite(hours) || hours <= 0)
+        return QStringLiteral("—");
+    QString figure;
+    if (hours < 1e4) {
+        figure = threeFigures(hours);
+    } else {
+        int exponent = int(std::floor(std::log10(hours)));
+        double mantissa = std::round(hours / std::pow(10.0, exponent) * 100) / 100;
+        if (mantissa >= 10) { // 9.996 rounds up to the next power
+            mantissa /= 10;
+            ++exponent;
+        }
+        static const char16_t kSuperscripts[] = u"⁰¹²³⁴⁵⁶⁷⁸⁹";
+        QString power;
+        for (const QChar digit : QString::number(exponent))
+            power += QChar(kSuperscripts[digit.digitValue()]);
+        figure = QString::number(mantissa, 'f', 2) + QStringLiteral("×10") + power;
+    }
+    const double years = hours / (365 * 24);
+    const QString span = years >= 1e8   ? threeFigures(years / 1e8) + QStringLiteral(" 亿年")
+                         : years >= 1e4 ? threeFigures(years / 1e4) + QStringLiteral(" 万年")
+                                        : threeFigures(years) + QStringLiteral(" 年");
+    return QStringLiteral("%1 小时（约 %2）").arg(figure, span);
 }

@@ -207,6 +207,9 @@ QString checkFigure(double value);
 inline constexpr double kFitFixedFrom = 0.001;
 inline constexpr double kFitFixedBelow = 1e6;
 QString fitFigure(double value);
+// A mean time between failures as a person reads it: "5.66×10⁹ 小时（约 64.6 万年）", three
+// significant digits, in years beside it; "—" where there is none (no failure rate).
+QString mtbfText(double hours);
 // The spreadsheet number format that shows a failure rate as fitFigure writes it.
 QString fitNumberFormat(double value);
 // A text for a CSV cell that a spreadsheet will not run: one starting as a formula

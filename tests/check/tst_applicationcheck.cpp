@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <sqlite3.h>
 
 Q_DECLARE_METATYPE(CheckConditions)
@@ -77,6 +78,8 @@ private slots:
     void checkedAgainStartsClean();
     void fitFigures_data();
     void fitFigures();
+    void mtbfTexts_data();
+    void mtbfTexts();
     void recordEndsWithTheReason();
     void failureRate_data();
     void failureRate();
@@ -437,6 +440,26 @@ void TestApplicationCheck::fitFigures_data()
                                       << "0.00E+0";
     QTest::addRow("nothing") << 0.0 << "0"
                              << "0";
+}
+
+void TestApplicationCheck::mtbfTexts_data()
+{
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("a board of good parts") << 5.66e9 << "5.66×10⁹ 小时（约 64.6 万年）";
+    QTest::addRow("the board of the old window") << 6.41982e9 << "6.42×10⁹ 小时（约 73.3 万年）";
+    QTest::addRow("rounds up to the next power") << 9.996e5 << "1.00×10⁶ 小时（约 114 年）";
+    QTest::addRow("two-digit power") << 3.2e13 << "3.20×10¹³ 小时（约 36.5 亿年）";
+    QTest::addRow("a year") << 8760.0 << "8760 小时（约 1.00 年）";
+    QTest::addRow("no failure rate") << std::numeric_limits<double>::infinity() << "—";
+}
+
+// Three digits and a power of ten, never a bare exponent form; years beside them.
+void TestApplicationCheck::mtbfTexts()
+{
+    QFETCH(double, hours);
+    QFETCH(QString, text);
+    QCOMPARE(mtbfText(hours), text);
 }
 
 // Three significant digits however small or large, never "0.000" for a real rate.

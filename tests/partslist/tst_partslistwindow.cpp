@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void menuItemFollowsTheApplicationCheck();
+    void boardCountRefusesZero();
     void sameChoicesAsTheCommand_data();
     void sameChoicesAsTheCommand();
     void pickingAnotherPartChangesTheSums();
@@ -181,7 +182,7 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
     window.pickCandidate(0, dearer);
     auto* list = window.findChild<ReportListView*>("ListView1");
     QCOMPARE(list->cellText(0, 8), "军品级");
-    QCOMPARE(list->cellText(0, 12), "10");
+    QCOMPARE(list->cellText(0, 12), "10.00");
     QVERIFY2(totals->text().contains("单板价格 19.00 元，4 块板 76.00 元"),
              qPrintable(totals->text()));
     // The count of boards changes the sum without a new check.
@@ -239,7 +240,7 @@ void TestPartsListWindow::doubleClickOffersThePassingParts()
     chooseWith(dearer, Qt::Key_Return);
     QCOMPARE(window.positions()[0].chosen, dearer);
     QCOMPARE(positions->cellText(0, 8), "军品级");
-    QCOMPARE(positions->cellText(0, 12), "10");
+    QCOMPARE(positions->cellText(0, 12), "10.00");
 }
 
 // With more passing parts than a position keeps, the window lists the kept ones and its title
@@ -401,6 +402,13 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
         }
         QStringList printed = line.mid(0, 12);
         printed << line[13];
+        // The window writes money with two decimals where the command writes the number.
+        for (const int price : {10, 11}) {
+            bool number = false;
+            const double value = printed[price].toDouble(&number);
+            if (number)
+                printed[price] = QString::number(value, 'f', 2);
+        }
         QCOMPARE(shown, printed);
         const QVariant color =
             list->model()->data(list->model()->index(row, 0), Qt::ForegroundRole);
@@ -451,6 +459,26 @@ void TestPartsListWindow::longReferencesKeptWholeInTheExport()
     QCOMPARE(titles->mid(14), QStringList{"位号（续）"});
     const QStringList& line = *(titles + 1);
     QCOMPARE(line[0] + line.mid(14).join(QString()), all);
+}
+
+// The board count takes whole numbers from one up: a 0 typed is refused at the box, and a box
+// left empty goes back to one board.
+void TestPartsListWindow::boardCountRefusesZero()
+{
+    PartsListWindow window(m_db);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* boards = window.findChild<QLineEdit*>("editbox7");
+    boards->setFocus();
+    boards->selectAll();
+    QTest::keyClick(boards, Qt::Key_Backspace);
+    QTest::keyClicks(boards, "0");
+    QCOMPARE(boards->text(), QString());
+    QTest::keyClicks(boards, "30");
+    QCOMPARE(boards->text(), "30");
+    boards->clear();
+    QTest::keyClick(boards, Qt::Key_Tab);
+    QCOMPARE(boards->text(), "1");
 }
 
 QTEST_MAIN(TestPartsListWindow)
