@@ -261,6 +261,7 @@ bool PartsListWindow::openList(const QString& path)
     }
     m_path = path;
     m_list = std::move(list);
+    m_picks.clear(); // picks are of the list they were made in
     ui->editbox6->setText(QDir::toNativeSeparators(path));
     RunCheck();
     return true;
@@ -312,7 +313,35 @@ void PartsListWindow::RunCheck()
             return;
         }
     }
+    const QStringList dropped = keepPicks();
     showPositions();
+    if (!dropped.isEmpty())
+        ui->lab9->setText(
+            QStringLiteral("%1手选的产品已不合格，改为自动选择").arg(dropped.join(u'、')));
+}
+
+QStringList PartsListWindow::keepPicks()
+{
+    QStringList dropped;
+    for (auto pick = m_picks.begin(); pick != m_picks.end();) {
+        const int row = pick->first;
+        PositionChoice* p = row < int(m_positions.size()) ? &m_positions[size_t(row)] : nullptr;
+        int found = -1;
+        if (p && p->line.reference == pick->second.reference) {
+            for (std::size_t i = 0; i < p->passing.size(); ++i) {
+                if (p->passing[i].result.product.productId == pick->second.productId)
+                    found = int(i);
+            }
+        }
+        if (found < 0) {
+            dropped << pick->second.reference;
+            pick = m_picks.erase(pick);
+            continue;
+        }
+        p->chosen = found;
+        ++pick;
+    }
+    return dropped;
 }
 
 void PartsListWindow::showPositions()
@@ -413,6 +442,7 @@ void PartsListWindow::pickCandidate(int row, int candidate)
     if (candidate < 0 || candidate >= int(p.passing.size()))
         return;
     p.chosen = candidate;
+    m_picks[row] = {p.line.reference, p.passing[size_t(candidate)].result.product.productId};
     const QStringList cells = positionCells(p);
     for (int column = 0; column < cells.size(); ++column)
         ui->ListView1->setCellText(row, column, cells[column]);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ private:
     void showTotals();
     void showChart();
     void chooseFor(int row);
+    // After a new check: the user's picks whose part still passes are taken again; the
+    // references of those whose part no longer does, for the user to be told.
+    QStringList keepPicks();
 
     std::unique_ptr<Ui::PartsListWindow> ui;
     CatalogueDb& m_db;
@@ -52,4 +56,12 @@ private:
     QString m_path;
     PartsList m_list;
     std::vector<PositionChoice> m_positions;
+    // The parts the user picked by hand, by position (its row) and product id, kept across
+    // checks of the same list.
+    struct Pick
+    {
+        QString reference;
+        qint64 productId;
+    };
+    std::map<int, Pick> m_picks;
 };

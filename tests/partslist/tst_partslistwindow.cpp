@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void menuItemFollowsTheApplicationCheck();
     void boardCountRefusesZero();
+    void checkingAgainKeepsThePicks();
     void sameChoicesAsTheCommand_data();
     void sameChoicesAsTheCommand();
     void pickingAnotherPartChangesTheSums();
@@ -479,6 +480,44 @@ void TestPartsListWindow::boardCountRefusesZero()
     boards->clear();
     QTest::keyClick(boards, Qt::Key_Tab);
     QCOMPARE(boards->text(), "1");
+}
+
+// A part picked by hand stays picked through another check while it passes; when it no longer
+// does, the position goes back to the automatic choice and the window says which.
+void TestPartsListWindow::checkingAgainKeepsThePicks()
+{
+    PartsListWindow window(m_db);
+    typeDefaults(window, "price");
+    QVERIFY(window.openList(m_list));
+    const auto chosenId = [&window] {
+        const Candidate* c = window.positions()[0].choice();
+        return c ? c->result.product.productId : -1;
+    };
+    const qint64 automatic = chosenId();
+    int dearer = -1;
+    for (std::size_t i = 0; i < window.positions()[0].passing.size(); ++i) {
+        if (window.positions()[0].passing[i].result.product.productId == 1)
+            dearer = int(i);
+    }
+    QVERIFY(dearer >= 0 && automatic != 1);
+    window.pickCandidate(0, dearer);
+    auto* run = window.findChild<QAbstractButton*>("picbtnn");
+    auto* said = window.findChild<QLabel*>("lab9");
+    run->click();
+    QCOMPARE(chosenId(), 1);
+    QCOMPARE(said->text(), QString());
+
+    // 12 V is more than the 16 V part takes at level II.
+    window.findChild<QLineEdit*>("editbox1")->setText("12");
+    run->click();
+    QVERIFY(chosenId() != 1);
+    QCOMPARE(said->text(),
+             window.positions()[0].line.reference + "手选的产品已不合格，改为自动选择");
+
+    // Dropped is forgotten: back at 5 V the automatic choice stands.
+    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    run->click();
+    QCOMPARE(chosenId(), automatic);
 }
 
 QTEST_MAIN(TestPartsListWindow)
