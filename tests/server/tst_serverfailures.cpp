@@ -19,6 +19,7 @@
 #include "ReportListView.h"
 #include "RunDirectory.h"
 #include "ServerDatabase.h"
+#include "ServerPerson.h"
 #include "ServerProxy.h"
 #include "Settings.h"
 #include "ShowMessage.h"
@@ -43,51 +44,6 @@
 #include <unistd.h>
 
 namespace {
-
-template <typename T> T* child(QWidget& window, const char* name)
-{
-    return window.findChild<T*>(QLatin1String(name));
-}
-
-// The program's layer and a catalogue page on one catalogue, as one person has them.
-struct Person
-{
-    explicit Person(const QString& connectionString)
-    {
-        opened = db.OpenServer(connectionString);
-        db.BindRecordset();
-        page = std::make_unique<CataloguePage>(shell);
-    }
-    void search(const QString& klass, const QString& capacity)
-    {
-        page->findChild<QComboBox*>("combox1")->setEditText(klass);
-        page->findChild<QComboBox*>("combox3")->setEditText(capacity);
-        page->findChild<QComboBox*>("combox2")->setEditText(QString());
-        page->SearchCatalogue();
-    }
-    void select(const QString& productId)
-    {
-        const ReportListView* list = page->resultList();
-        for (int r = 0; r < list->rowCount(); ++r) {
-            if (list->cellText(r, 8) == productId)
-                page->resultList()->setCurrentRow(r);
-        }
-    }
-    QAction* menuItem(const QString& text) const
-    {
-        for (QAction* action : page->findChild<QMenu*>("del")->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-        return nullptr;
-    }
-    QString status() { return shell.statusLine()->text(); }
-
-    bool opened = false;
-    CatalogueDb db;
-    TestShell shell{db};
-    std::unique_ptr<CataloguePage> page;
-};
 
 // A port on the loopback whose kernel takes connections that nobody ever answers.
 class SilentListener
@@ -212,7 +168,7 @@ void TestServerFailures::failedSearchSaysWhy()
                                             m_passFile);
         connection = role->connectionString();
     }
-    Person person(connection);
+    Person person(connection, Person::Lists::Empty);
     if (trouble == "lock")
         QVERIFY(m_server->exec("begin; lock table products in access exclusive mode"));
     const auto release = qScopeGuard([&] {
@@ -229,7 +185,8 @@ void TestServerFailures::historySearchWithTheServerDown()
 {
     ServerProxy proxy("127.0.0.1", qEnvironmentVariableIntValue("PGPORT"));
     Person person(
-        QStringLiteral("host=127.0.0.1 port=%1 dbname=%2").arg(proxy.port()).arg(m_server->name()));
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=%2").arg(proxy.port()).arg(m_server->name()),
+        Person::Lists::Empty);
     QVERIFY(person.opened);
     HistoryPage history(person.shell);
     proxy.cut();
@@ -247,7 +204,8 @@ void TestServerFailures::silentServerIsGivenUpInTime()
 {
     ServerProxy proxy("127.0.0.1", qEnvironmentVariableIntValue("PGPORT"));
     Person person(
-        QStringLiteral("host=127.0.0.1 port=%1 dbname=%2").arg(proxy.port()).arg(m_server->name()));
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=%2").arg(proxy.port()).arg(m_server->name()),
+        Person::Lists::Empty);
     QVERIFY(person.opened);
     person.search("片式", "4.7");
     QCOMPARE(person.page->resultList()->rowCount(), 4);
@@ -380,8 +338,9 @@ void TestServerFailures::refusedSaveSaysWhy()
     ServerRole reader(*m_server, QStringLiteral("reader"),
                       {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
                       m_passFile);
-    Person person(trouble == "reader" ? reader.connectionString() : m_server->connectionString());
-    Person colleague(m_server->connectionString());
+    Person person(trouble == "reader" ? reader.connectionString() : m_server->connectionString(),
+                  Person::Lists::Empty);
+    Person colleague(m_server->connectionString(), Person::Lists::Empty);
     QVERIFY(person.opened);
     person.search("片式", "4.7");
     person.select("3");
@@ -437,7 +396,7 @@ void TestServerFailures::refusedChangeSaysWhy()
     ServerRole reader(*m_server, QStringLiteral("reader"),
                       {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
                       m_passFile);
-    Person person(reader.connectionString());
+    Person person(reader.connectionString(), Person::Lists::Empty);
     QVERIFY(person.opened);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("permission denied"));
     QString added;
@@ -480,7 +439,7 @@ void TestServerFailures::unreadableFilterListsSayWhy()
     ServerRole reader(*m_server, QStringLiteral("reader"),
                       {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
                       m_passFile);
-    Person person(reader.connectionString());
+    Person person(reader.connectionString(), Person::Lists::Empty);
     QVERIFY(person.opened);
     // Taken back after the start, as an administrator may.
     QVERIFY(m_server->exec(
@@ -541,7 +500,7 @@ void TestServerFailures::lastingRefusalOfAnOrderRowBlocksNoOther()
 // without a new order, a start or the history page.
 void TestServerFailures::outboxGoesOutWhenTheServerIsHeardAgain()
 {
-    Person person(m_server->connectionString());
+    Person person(m_server->connectionString(), Person::Lists::Empty);
     QVERIFY(person.opened);
     CatalogueWatcher* watcher = person.page->watchTeamChanges();
     QVERIFY(watcher);
@@ -563,7 +522,7 @@ void TestServerFailures::orderTheHistoryRefusesSaysWhy()
     ServerRole reader(*m_server, QStringLiteral("reader"),
                       {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1")},
                       m_passFile);
-    Person person(reader.connectionString());
+    Person person(reader.connectionString(), Person::Lists::Empty);
     QVERIFY(person.opened);
     OrderServerOptions options;
     options.captcha = "ABC123";

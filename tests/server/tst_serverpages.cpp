@@ -19,6 +19,7 @@
 #include "RecordWindow.h"
 #include "ReportListView.h"
 #include "ServerDatabase.h"
+#include "ServerPerson.h"
 #include "ServerProxy.h"
 #include "ShowMessage.h"
 #include "TestShell.h"
@@ -37,90 +38,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-template <typename T> T* child(QWidget& window, const char* name)
-{
-    return window.findChild<T*>(QLatin1String(name));
-}
-
-// The program's layer and a catalogue page on one catalogue, as one person has them.
-struct Person
-{
-    explicit Person(const QString& connectionString)
-    {
-        opened = db.OpenServer(connectionString);
-        db.BindRecordset();
-        page = std::make_unique<CataloguePage>(shell);
-        page->FillFilterLists();
-    }
-    explicit Person(const QString& path, bool)
-    {
-        opened = db.OpenCatalogue(path, QString());
-        db.BindRecordset();
-        page = std::make_unique<CataloguePage>(shell);
-        page->FillFilterLists();
-    }
-
-    void search(const QString& klass, const QString& capacity, const QString& voltage = {})
-    {
-        page->findChild<QComboBox*>("combox1")->setEditText(klass);
-        page->findChild<QComboBox*>("combox3")->setEditText(capacity);
-        page->findChild<QComboBox*>("combox2")->setEditText(voltage);
-        page->SearchCatalogue();
-    }
-    // Every cell of the result list, row by row.
-    QStringList listed() const
-    {
-        QStringList rows;
-        const ReportListView* list = page->resultList();
-        for (int r = 0; r < list->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 9; ++c)
-                cells << list->cellText(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    void select(const QString& productId)
-    {
-        const ReportListView* list = page->resultList();
-        for (int r = 0; r < list->rowCount(); ++r) {
-            if (list->cellText(r, 8) == productId)
-                page->resultList()->setCurrentRow(r);
-        }
-    }
-    QAction* menuItem(const QString& text) const
-    {
-        for (QAction* action : page->findChild<QMenu*>("del")->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-        return nullptr;
-    }
-    int count(const char* sql)
-    {
-        const int n = db.QueryCount(QString::fromUtf8(sql));
-        db.CloseQuery();
-        return n;
-    }
-
-    // Listens for the others' changes as the main window does, and waits until it does.
-    bool listen()
-    {
-        watcher = page->watchTeamChanges();
-        return watcher && QTest::qWaitFor([this] { return watcher->isListening(); }, kHearing);
-    }
-
-    // A generous bound on how long a change takes to reach another copy on a loaded machine: a
-    // hang stops the test, a slow machine does not.
-    static const int kHearing = 10000;
-
-    bool opened = false;
-    CatalogueWatcher* watcher = nullptr;
-    CatalogueDb db;
-    TestShell shell{db};
-    std::unique_ptr<CataloguePage> page;
-};
 
 } // namespace
 
