@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -19,6 +21,19 @@
 template <typename T> T* child(QWidget& window, const char* name)
 {
     return window.findChild<T*>(QLatin1String(name));
+}
+
+// Fills the add window with a new product: class 片式, the model given, 33 µF, 10 V, case C,
+// ESR 1.2 Ω, grade 军品级.
+inline void fillNewProduct(QDialog& window, const QString& model)
+{
+    child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
+    child<QComboBox>(window, "combox2")->setEditText(model);
+    child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("33"));
+    child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("10"));
+    child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("C"));
+    child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("1.2"));
+    child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
 }
 
 // The program's layer and a catalogue page on one catalogue, as one person has them.

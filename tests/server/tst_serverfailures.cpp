@@ -414,13 +414,7 @@ void TestServerFailures::refusedChangeSaysWhy()
         history.DeleteHistoryOrder();
     } else {
         m_drive = [&](QDialog& window) {
-            child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
-            child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CAK45X"));
-            child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("33"));
-            child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("10"));
-            child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("C"));
-            child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("1.2"));
-            child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+            fillNewProduct(window, QStringLiteral("CAK45X"));
             child<PictureButton>(window, "picbtnn")->click();
             added = child<QLabel>(window, "lab10")->text();
             window.close();

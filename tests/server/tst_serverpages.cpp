@@ -280,13 +280,7 @@ void TestServerPages::twoAddsAtOnceGetTwoIds()
         {DbParam::text("片式"), DbParam::text("CA45"), DbParam::real(22), DbParam::real(10),
          DbParam::text("B"), DbParam::real(1.5), DbParam::text("工业级"), DbParam::real(2)}));
     m_drive = [](QDialog& window) {
-        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
-        child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CAK45"));
-        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("33"));
-        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("10"));
-        child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("C"));
-        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("1.2"));
-        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        fillNewProduct(window, QStringLiteral("CAK45"));
         child<PictureButton>(window, "picbtnn")->click();
         QCOMPARE(child<QLabel>(window, "lab10")->text(), QStringLiteral("添加型号成功！"));
         window.close();
@@ -308,13 +302,7 @@ void TestServerPages::addWhoseAnswerWasLostIsAddedOnce()
     QVERIFY(person.opened);
     QVERIFY(person.db.serverKeepsAddKeys());
     m_drive = [&](QDialog& window) {
-        child<QComboBox>(window, "combox1")->setEditText(QStringLiteral("片式"));
-        child<QComboBox>(window, "combox2")->setEditText(QStringLiteral("CAK45"));
-        child<QLineEdit>(window, "editbox3")->setText(QStringLiteral("33"));
-        child<QLineEdit>(window, "editbox4")->setText(QStringLiteral("10"));
-        child<QLineEdit>(window, "editbox5")->setText(QStringLiteral("C"));
-        child<QLineEdit>(window, "editbox6")->setText(QStringLiteral("1.2"));
-        child<QComboBox>(window, "combox3")->setEditText(QStringLiteral("军品级"));
+        fillNewProduct(window, QStringLiteral("CAK45"));
         proxy.loseNextAnswer();
         child<PictureButton>(window, "picbtnn")->click();
         // A user who saw it fail would try again.
