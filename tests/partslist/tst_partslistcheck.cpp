@@ -282,9 +282,22 @@ struct CommandRun
     QString errors;
 };
 
-CommandRun runCommand(const QStringList& arguments)
+// The command; with bytes, its address space bounded, as `ulimit -v` bounds it: a list that
+// costs memory by its cells rather than its positions ends in std::bad_alloc. The bound is left
+// out under the sanitizers, whose shadow memory alone takes terabytes of address space.
+CommandRun runCommand(const QStringList& arguments, rlim_t bytes = 0)
 {
     QProcess process;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (bytes > 0) {
+        process.setChildProcessModifier([bytes] {
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    }
+#else
+    Q_UNUSED(bytes)
+#endif
     process.start(CHECK_EXECUTABLE, arguments);
     process.waitForFinished(-1);
     CommandRun run;
@@ -579,29 +592,6 @@ void TestPartsListCheck::commandRefuses()
 
 namespace {
 
-// The command with its address space bounded, as `ulimit -v` bounds it: a list that costs
-// memory by its cells rather than its positions ends in std::bad_alloc. Not under the
-// sanitizers, whose shadow memory alone takes terabytes of address space.
-CommandRun runInBoundedMemory(const QStringList& arguments, rlim_t bytes)
-{
-    QProcess process;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    process.setChildProcessModifier([bytes] {
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-    });
-#else
-    Q_UNUSED(bytes)
-#endif
-    process.start(CHECK_EXECUTABLE, arguments);
-    process.waitForFinished(-1);
-    CommandRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // A workbook as a spreadsheet program saves it, each row with a stray mark in its last column
 // (XFD), as a sheet gets one pasted far out to the right.
 bool writeFarReachingWorkbook(const QString& path, int positions)
@@ -664,7 +654,7 @@ void TestPartsListCheck::longListsInBoundedMemory()
     // Far below what the cells or each position's own parts would take (gigabytes), far above
     // what the positions do (about 200 MB of address space, libraries included).
     constexpr rlim_t kAddressSpace = 512ull * 1024 * 1024;
-    const CommandRun run = runInBoundedMemory(
+    const CommandRun run = runCommand(
         {"--catalogue", catalogue, "--parts-list", path, "--voltage", "5", "--temperature", "25"},
         kAddressSpace);
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
