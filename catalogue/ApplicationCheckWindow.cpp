@@ -16,6 +16,7 @@
 #include "ui_ApplicationCheckWindow.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -30,6 +31,9 @@ const QList<ReportListModel::Column> kCheckColumns = {
     {QStringLiteral("功耗/限值(mW)"), 98}, {QStringLiteral("失效率(FIT)"), 74},
     {QStringLiteral("类型"), 36},          {QStringLiteral("结论"), 104},
 };
+
+// The column that holds the verdict, which the filter reads.
+constexpr int kVerdictColumn = 11;
 
 // The message window gives its text its width less 120 pixels: room for the short messages
 // on one line, as a narrower box would break them inside a word.
@@ -123,6 +127,15 @@ ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<Chec
         ui->combox2->addItem(QString::fromUtf16(environment.name),
                              QString::fromLatin1(environment.code));
     ui->ListView1->setColumns(kCheckColumns);
+    ui->ListView1->enableSorting();
+    // All rows, or those whose verdict begins so.
+    ui->verdictFilter->addItem(QStringLiteral("全部"), QString());
+    ui->verdictFilter->addItem(QStringLiteral("只看合格"), QStringLiteral("^合格"));
+    ui->verdictFilter->addItem(QStringLiteral("只看不合格"), QStringLiteral("^不合格"));
+    connect(ui->verdictFilter, &QComboBox::currentIndexChanged, this, [this] {
+        ui->ListView1->filterRows(kVerdictColumn,
+                                  QRegularExpression(ui->verdictFilter->currentData().toString()));
+    });
     loadRemembered();
     connect(ui->picbtnn, &QAbstractButton::clicked, this, &ApplicationCheckWindow::RunCheck);
     connect(ui->picbtnx, &QAbstractButton::clicked, this, &ApplicationCheckWindow::ExportResults);

@@ -1,5 +1,7 @@
 #include "ReportListModel.h"
 
+#include "Numbers.h"
+
 ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ReportListModel::setColumns(const QList<Column>& columns)
@@ -166,6 +168,13 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return m_table.display(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
+    if (role == SortRole) {
+        const QString text = m_table.display(index.row(), index.column());
+        const QChar first = text.isEmpty() ? QChar() : text.front();
+        if (first.isDigit() || first == u'-' || first == u'+' || first == u'.')
+            return parseReal(text);
+        return text;
+    }
     if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
         const auto colors = m_rowColors.constFind(index.row());
         if (colors == m_rowColors.constEnd())

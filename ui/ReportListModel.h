@@ -50,6 +50,10 @@ public:
     // A row's colours: its texts' (Qt::ForegroundRole) and its background's
     // (Qt::BackgroundRole); an invalid colour is the view's own. Kept until the rows are deleted
     // or the colours cleared; a row that is not listed (-1) gets none.
+    // What a sorting view orders by: a cell that begins as a number ("12", "0.500/0.6",
+    // "1.23e-4") by that number, any other by its text.
+    static constexpr int SortRole = Qt::UserRole + 1;
+
     void setRowColors(int row, const QColor& text, const QColor& back = QColor());
     void clearRowColors();
 

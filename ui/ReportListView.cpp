@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -93,20 +95,59 @@ QString ReportListView::cellText(int row, int column) const
     return m_model->cellText(row, column);
 }
 
+QModelIndex ReportListView::viewIndex(int row) const
+{
+    const QModelIndex listed = m_model->index(row, 0);
+    return m_sorted ? m_sorted->mapFromSource(listed) : listed;
+}
+
+int ReportListView::listRow(const QModelIndex& shown) const
+{
+    if (!shown.isValid())
+        return -1;
+    return m_sorted ? m_sorted->mapToSource(shown).row() : shown.row();
+}
+
 int ReportListView::currentRow() const
 {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return listRow(currentIndex());
 }
 
 void ReportListView::setCurrentRow(int row)
 {
-    setCurrentIndex(m_model->index(row, 0));
+    setCurrentIndex(viewIndex(row));
 }
 
 bool ReportListView::isRowSelected(int row) const
 {
-    return selectionModel()->isRowSelected(row, {});
+    const QModelIndex shown = viewIndex(row);
+    return shown.isValid() && selectionModel()->isRowSelected(shown.row(), {});
+}
+
+void ReportListView::enableSorting()
+{
+    if (m_sorted)
+        return;
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(ReportListModel::SortRole);
+    m_sorted->setSortLocaleAware(true);
+    setModel(m_sorted);
+    QHeaderView* titles = horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setSortIndicatorShown(true);
+    // No column yet: the rows keep the order they were given until a title is clicked.
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    connect(m_sorted, &QAbstractItemModel::modelReset, this, &ReportListView::applyColumnLayout);
+}
+
+void ReportListView::filterRows(int column, const QRegularExpression& pattern)
+{
+    if (!m_sorted)
+        return;
+    m_sorted->setFilterKeyColumn(column);
+    m_sorted->setFilterRegularExpression(pattern);
 }
 
 int ReportListView::findRow(int fromRow, int column, const QString& prefix) const
@@ -171,7 +212,8 @@ void ReportListView::paintEvent(QPaintEvent* event)
     const QPalette::ColorGroup group =
         (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     frame.backgroundColor = item.palette.color(
-        group, isRowSelected(current.row()) ? QPalette::Highlight : QPalette::Window);
+        group, selectionModel()->isRowSelected(current.row(), {}) ? QPalette::Highlight
+                                                                  : QPalette::Window);
     const QHeaderView* titles = horizontalHeader();
     frame.rect = QRect(-titles->offset(), rowViewportPosition(current.row()), titles->length(),
                        rowHeight(current.row()));

@@ -4,6 +4,9 @@
 
 #include <QTableView>
 
+class QRegularExpression;
+class QSortFilterProxyModel;
+
 // The report-style list view: columns with titles and widths (width 0 hides a
 // column), whole rows selected, and the list operations the pages use. A table
 // view without grid or row header rather than a tree view: a tree keeps an item
@@ -36,6 +39,14 @@ public:
 
     void setRedraw(bool on);
 
+    // A click on a column's title sorts the rows by it (numbers as numbers, a second click the
+    // other way round), and rows can be filtered by one column's text. The list's rows keep
+    // their numbers: cellText, currentRow and setCurrentRow speak of them, whatever the order
+    // shown. Until a title is clicked the rows show in the order they were given.
+    void enableSorting();
+    // Shows only the rows whose cell in column matches pattern; an empty pattern shows all.
+    void filterRows(int column, const QRegularExpression& pattern);
+
     ReportListModel* listModel() const { return m_model; }
 
 signals:
@@ -51,6 +62,10 @@ private:
     void applyColumnLayout();
     void applyRowHeight();
 
+    QModelIndex viewIndex(int row) const;
+    int listRow(const QModelIndex& shown) const;
+
     ReportListModel* m_model;
+    QSortFilterProxyModel* m_sorted = nullptr; // with enableSorting
     QAbstractItemDelegate* m_rowFocusDelegate = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 #include <sqlite3.h>
 
@@ -140,6 +142,7 @@ private slots:
     void failedExportSaysWhy_data();
     void failedExportSaysWhy();
     void keysWorkAsOnAnyDesktop();
+    void titlesSortAndTheFilterShows();
     void exportAsksBeforeReplacing_data();
     void exportAsksBeforeReplacing();
     void hugeFailureRatesFitTheirColumn();
@@ -555,6 +558,61 @@ void TestApplicationCheckWindow::keysWorkAsOnAnyDesktop()
 
     QTest::keyClick(voltage, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+}
+
+// A click on a title sorts by that column, numbers as numbers, a second click the other way;
+// the filter shows passing or failing rows only. The list's rows keep their numbers.
+void TestApplicationCheckWindow::titlesSortAndTheFilterShows()
+{
+    ApplicationCheckWindow window(m_db, {});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    typeCircuit(window, {"12", "85", "0", "100", "0.1", "II", "GB"});
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    auto* list = window.findChild<ReportListView*>("ListView1");
+    const QAbstractItemModel* shown = list->model();
+    const auto column = [shown](int c) {
+        QStringList texts;
+        for (int r = 0; r < shown->rowCount(); ++r)
+            texts << shown->index(r, c).data().toString();
+        return texts;
+    };
+    const QStringList given = column(0);
+    QVERIFY(given.size() > 3);
+
+    QHeaderView* titles = list->horizontalHeader();
+    const auto clickTitle = [titles](int c) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(c) + 5, titles->height() / 2));
+    };
+    const auto volts = [&column] {
+        QList<double> values;
+        for (const QString& text : column(2))
+            values << text.toDouble();
+        return values;
+    };
+    clickTitle(2);
+    QList<double> ascending = volts();
+    QVERIFY(std::is_sorted(ascending.begin(), ascending.end()));
+    QVERIFY(ascending.first() < ascending.last()); // 6.3 before 10: numbers, not texts
+    clickTitle(2);
+    QList<double> descending = volts();
+    QVERIFY(std::is_sorted(descending.rbegin(), descending.rend()));
+    // The list's own rows are as given: the model's first row is still the check's first.
+    QCOMPARE(list->cellText(0, 0), given.first());
+
+    auto* filter = window.findChild<QComboBox*>("verdictFilter");
+    filter->setCurrentIndex(1);
+    QVERIFY(shown->rowCount() > 0);
+    for (const QString& verdict : column(11))
+        QCOMPARE(verdict, "合格");
+    filter->setCurrentIndex(2);
+    QVERIFY(shown->rowCount() > 0);
+    for (const QString& verdict : column(11))
+        QVERIFY2(verdict.startsWith("不合格"), qPrintable(verdict));
+    filter->setCurrentIndex(0);
+    QCOMPARE(shown->rowCount(), int(window.results().size()));
 }
 
 void TestApplicationCheckWindow::exportAsksBeforeReplacing_data()
