@@ -161,11 +161,14 @@ void MainWindow::buildPage(Page page)
         buildOnce(m_guidePage, *this, ui->tabPage3);
         break;
     case Page::History:
-        if (buildOnce(m_historyPage, *this, ui->tabPage4))
+        if (buildOnce(m_historyPage, *this, ui->tabPage4)) {
             connect(this, &MainWindow::pageOpened, m_historyPage, [this](Page opened) {
                 if (opened == Page::History)
                     m_historyPage->ShowOrderHistory();
             });
+            if (m_teamWatcher)
+                m_historyPage->followTeamChanges(m_teamWatcher);
+        }
         break;
     case Page::Order:
         if (buildOnce(m_orderPage, *this, ui->tabPage5)) {
@@ -273,18 +276,10 @@ void MainWindow::Created()
     const bool server = !settings().catalogueServer.isEmpty();
     const bool opened = server ? openServerCatalogue() : openCatalogueFile();
     // A server not reached now is listened to once it is.
-    if (CatalogueWatcher* watcher = m_cataloguePage->watchTeamChanges()) {
-        connect(watcher, &CatalogueWatcher::changedByOthers, this,
-                [this](CatalogueWatcher::Change change) {
-                    if (change == CatalogueWatcher::Change::Orders && m_historyPage)
-                        m_historyPage->ordersChangedElsewhere();
-                });
-        // Orders recorded while nobody listened are read as if heard of.
-        connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this, [this](bool) {
-            if (m_historyPage)
-                m_historyPage->ordersMayHaveChanged();
-        });
-    }
+    // The history page, built later as a rule, follows it from then on.
+    m_teamWatcher = m_cataloguePage->watchTeamChanges();
+    if (m_teamWatcher && m_historyPage)
+        m_historyPage->followTeamChanges(m_teamWatcher);
     if (!opened)
         return;
     m_db.BindRecordset();

@@ -13,6 +13,7 @@
 
 class AboutPage;
 class CatalogueDb;
+class CatalogueWatcher;
 class CataloguePage;
 class DeratingPage;
 class HistoryPage;
@@ -87,6 +88,7 @@ private:
     PowerPage* m_powerPage = nullptr;
     SelectionGuidePage* m_guidePage = nullptr;
     HistoryPage* m_historyPage = nullptr;
+    CatalogueWatcher* m_teamWatcher = nullptr; // the catalogue page's; none for the file
     OrderPage* m_orderPage = nullptr;
     AboutPage* m_aboutPage = nullptr;
     PictureButton* m_navButtons[kPageCount] = {}; // by page: d1 to d7

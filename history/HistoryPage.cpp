@@ -1,6 +1,7 @@
 #include "HistoryPage.h"
 
 #include "CatalogueDb.h"
+#include "CatalogueWatcher.h"
 #include "CellTable.h"
 #include "DbFailure.h"
 #include "EditModes.h"
@@ -139,6 +140,18 @@ void HistoryPage::ordersChangedElsewhere()
 {
     if (isVisible() && !m_exporting && readListAgain())
         m_shell.statusLine()->setText(QStringLiteral("订单记录已由他人更新，列表已重新读取。"));
+}
+
+void HistoryPage::followTeamChanges(CatalogueWatcher* watcher)
+{
+    connect(watcher, &CatalogueWatcher::changedByOthers, this,
+            [this](CatalogueWatcher::Change change) {
+                if (change == CatalogueWatcher::Change::Orders)
+                    ordersChangedElsewhere();
+            });
+    // Orders recorded while nobody listened are read as if heard of.
+    connect(watcher, &CatalogueWatcher::mayHaveMissedChanges, this,
+            &HistoryPage::ordersMayHaveChanged);
 }
 
 void HistoryPage::ordersMayHaveChanged()

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CatalogueDb;
+class CatalogueWatcher;
 class QMenu;
 class Shell;
 namespace Ui {
@@ -40,6 +41,8 @@ public:
     void ordersChangedElsewhere();
     // Others' orders may have gone unheard: the list, when shown, is read again in silence.
     void ordersMayHaveChanged();
+    // Follows what the watcher hears of others' orders through the two above.
+    void followTeamChanges(CatalogueWatcher* watcher);
 
 private:
     // The search the list shows, kept for reading the list again.

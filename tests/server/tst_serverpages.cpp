@@ -831,12 +831,7 @@ void TestServerPages::openHistoryPageFollowsOthersOrders()
     QVERIFY(other.listen());
     HistoryPage history(other.shell);
     history.show();
-    // As the main window connects them.
-    connect(other.watcher, &CatalogueWatcher::changedByOthers, &history,
-            [&history](CatalogueWatcher::Change change) {
-                if (change == CatalogueWatcher::Change::Orders)
-                    history.ordersChangedElsewhere();
-            });
+    history.followTeamChanges(other.watcher);
     history.ShowOrderHistory();
     const auto* list = history.findChild<ReportListView*>("ListView2");
     QCOMPARE(list->rowCount(), 0);
@@ -882,11 +877,7 @@ void TestServerPages::historyMenuDeletesTheOrderItWasOpenedOn()
     QVERIFY(other.listen());
     HistoryPage history(other.shell);
     history.show();
-    connect(other.watcher, &CatalogueWatcher::changedByOthers, &history,
-            [&history](CatalogueWatcher::Change kind) {
-                if (kind == CatalogueWatcher::Change::Orders)
-                    history.ordersChangedElsewhere();
-            });
+    history.followTeamChanges(other.watcher);
     // Connected after the page: what it records, the page has heard.
     QSignalSpy heard(other.watcher, &CatalogueWatcher::changedByOthers);
     history.ShowOrderHistory();
