@@ -102,7 +102,8 @@ int main(int argc, char* argv[])
         // In turns, so that both meet the machine in the same moods.
         for (int i = 0; i < runs; ++i) {
             bare.push_back(bench::bestOfMs(1, [&] { bareBytes = bareGet(url).size(); }));
-            program.push_back(bench::bestOfMs(1, [&] { programBytes = HttpRequest(url).size(); }));
+            program.push_back(
+                bench::bestOfMs(1, [&] { programBytes = HttpRequest({.url = url}).body.size(); }));
         }
         if (bareBytes == 0 || programBytes == 0) {
             std::fprintf(stderr, "no reply for %s\n", path.constData());

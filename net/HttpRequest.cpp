@@ -55,37 +55,37 @@ WaitEnd waitForWorker(const std::shared_ptr<HttpHandover>& handover,
 
 } // namespace
 
-QByteArray HttpRequest(const QByteArray& url, const QByteArray& verb, const QByteArray& proxy,
-                       const QByteArray& user, const QByteArray& password,
-                       const QByteArray& headers, const QByteArray& body,
-                       std::chrono::milliseconds timeout, QByteArray* responseHeaders,
-                       int* responseStatus, bool* tlsFailed)
+HttpReply HttpRequest(const HttpCall& call)
 {
     // The record is shared with the worker: one abandoned on time-out keeps its own reference
     // and writes its late reply where no caller looks.
     auto handover = std::make_shared<HttpHandover>();
     handover->exchange.tag = HttpRequestTag;
     // The settings are read here: they belong to the caller's thread.
-    handover->exchange.request = {
-        url, verb, proxy, user, password, headers, body, 0, QFile::encodeName(settings().CaFile)};
+    handover->exchange.request = {call.url,
+                                  call.verb,
+                                  call.proxy,
+                                  call.user,
+                                  call.password,
+                                  call.headers,
+                                  call.body,
+                                  0,
+                                  QFile::encodeName(settings().CaFile)};
 
     const std::chrono::milliseconds idleLimit =
-        timeout > std::chrono::milliseconds::zero() ? timeout : DefaultHttpTimeout;
-    QByteArray result;
-    QByteArray replyHeaders;
-    int status = 0;
+        call.timeout > std::chrono::milliseconds::zero() ? call.timeout : DefaultHttpTimeout;
+    HttpReply reply;
     QByteArray reason;
-    bool tls = false;
     switch (waitForWorker(handover, idleLimit)) {
     case WaitEnd::Finished:
         // The worker is done with the record: it is the caller's alone now.
         if (handover->exchange.tag == HttpReplyTag) {
-            result = std::move(handover->exchange.reply.body);
-            replyHeaders = std::move(handover->exchange.reply.headers);
-            status = handover->exchange.reply.status;
+            reply.body = std::move(handover->exchange.reply.body);
+            reply.headers = std::move(handover->exchange.reply.headers);
+            reply.status = handover->exchange.reply.status;
         }
         reason = handover->exchange.reason;
-        tls = handover->exchange.tlsFailed;
+        reply.tlsFailed = handover->exchange.tlsFailed;
         break;
     case WaitEnd::NoWorker:
         reason = "no worker thread could be started";
@@ -97,13 +97,8 @@ QByteArray HttpRequest(const QByteArray& url, const QByteArray& verb, const QByt
     }
     // The verb and address come quoted, so that control characters in them show as escapes.
     if (!reason.isEmpty())
-        qCWarning(lcHttp).nospace() << "HTTP " << (verb.isEmpty() ? QByteArray("GET") : verb) << ' '
-                                    << url << ": " << reason.constData();
-    if (responseHeaders)
-        *responseHeaders = replyHeaders;
-    if (responseStatus)
-        *responseStatus = status;
-    if (tlsFailed)
-        *tlsFailed = tls;
-    return result;
+        qCWarning(lcHttp).nospace()
+            << "HTTP " << (call.verb.isEmpty() ? QByteArray("GET") : call.verb) << ' ' << call.url
+            << ": " << reason.constData();
+    return reply;
 }

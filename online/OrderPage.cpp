@@ -114,11 +114,10 @@ void OrderPage::setProductModel(const QString& text)
 
 void OrderPage::FetchCaptcha()
 {
-    bool tlsFailed = false;
-    const QByteArray picture = HttpRequest(serverAddress("/Inc/CheckCode/CheckCode.Asp"), {}, {},
-                                           {}, {}, {}, {}, {}, nullptr, nullptr, &tlsFailed);
+    const HttpReply reply = HttpRequest({.url = serverAddress("/Inc/CheckCode/CheckCode.Asp")});
+    const QByteArray& picture = reply.body;
     ui->PicBOX3->setPicture(QPixmap::fromImage(decodePicture(picture)));
-    if (tlsFailed) { // the HTTP layer has logged why
+    if (reply.tlsFailed) { // the HTTP layer has logged why
         ui->Label14->setText(kServerNotTrusted);
         ShowMessage(QStringLiteral("Error"), kServerNotTrusted, ErrorIcon, ConfirmOnly);
     } else if (picture.isEmpty() || picture.contains("Service Unavailable")) {
@@ -180,11 +179,12 @@ void OrderPage::SubmitOrder()
 
     ui->Label14->setText(QStringLiteral("正在提交数据，请稍候片刻，速度取决于您连网的速度……"));
     m_posting = true;
-    int status = 0;
-    bool tlsFailed = false;
-    const QByteArray reply =
-        HttpRequest(serverAddress("/ProductBuySave.Asp"), "POST", {}, {}, {}, {},
-                    orderFormBody(order), {}, nullptr, &status, &tlsFailed);
+    const HttpReply answer = HttpRequest({.url = serverAddress("/ProductBuySave.Asp"),
+                                          .verb = "POST",
+                                          .body = orderFormBody(order)});
+    const QByteArray& reply = answer.body;
+    const int status = answer.status;
+    const bool tlsFailed = answer.tlsFailed;
     const OrderReplyMarker* marker = classifyOrderReply(reply);
     if (marker && isOrderAccepted(marker)) {
         ui->Label14->setText(marker->status);

@@ -41,9 +41,10 @@ void CheckForUpdate(QLabel* statusLine)
     statusLine->setText(QStringLiteral(" 正在检测新版本，请稍候……"));
     QCoreApplication::processEvents();
 
-    QByteArray headers;
-    const QByteArray reply = HttpRequest(settings().OrderServerBase.toUtf8() + "/old/ver/qvcap.ini",
-                                         {}, {}, {}, {}, {}, {}, {}, &headers);
+    const HttpReply answer =
+        HttpRequest({.url = settings().OrderServerBase.toUtf8() + "/old/ver/qvcap.ini"});
+    const QByteArray& reply = answer.body;
+    const QByteArray& headers = answer.headers;
     const float server = serverVersion(reply);
     const float diff = float(double(server) - double(ProgramVersion));
     // A missing or refused reply the HTTP layer has logged already.

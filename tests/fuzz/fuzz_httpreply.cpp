@@ -154,9 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(replies.port()) + "/x";
     // The two callers' shapes: a fetch, and a form post.
     const bool post = size > 0 && (data[0] & 1);
-    QByteArray headers;
-    const QByteArray body = HttpRequest(url, post ? "POST" : "", {}, {}, {}, {},
-                                        post ? "CheckCode=1234" : "", 5s, &headers);
+    const HttpReply reply = HttpRequest({.url = url,
+                                         .verb = post ? "POST" : "",
+                                         .body = post ? "CheckCode=1234" : "",
+                                         .timeout = 5s});
+    const QByteArray& body = reply.body;
+    const QByteArray& headers = reply.headers;
     if (body.size() > MaxBody || headers.size() > 1024) {
         std::fprintf(stderr, "body of %lld bytes, headers of %lld bytes\n",
                      static_cast<long long>(body.size()), static_cast<long long>(headers.size()));

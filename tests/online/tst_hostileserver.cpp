@@ -241,7 +241,7 @@ void TestHostileServer::init()
 
 void TestHostileServer::checkStillWorks()
 {
-    QCOMPARE(HttpRequest(m_server.url("/fine")), QByteArray("fine"));
+    QCOMPARE(HttpRequest({.url = m_server.url("/fine")}).body, QByteArray("fine"));
 }
 
 void TestHostileServer::streamingServer_data()
@@ -270,7 +270,7 @@ void TestHostileServer::streamingServer()
     QElapsedTimer clock;
     clock.start();
     const auto limit = waitsForTheLimit ? std::chrono::milliseconds(IdleLimit) : LongLimit;
-    const QByteArray body = HttpRequest(server.url(CaptchaPath), {}, {}, {}, {}, {}, {}, limit);
+    const QByteArray body = HttpRequest({.url = server.url(CaptchaPath), .timeout = limit}).body;
     const auto took = std::chrono::milliseconds(clock.elapsed());
 
     QCOMPARE(body, QByteArray());
@@ -342,7 +342,7 @@ void TestHostileServer::cannedReply()
     const PeakMemoryWatch memory;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(HttpRequest(m_server.url("/hostile"), {}, {}, {}, {}, {}, {}, LongLimit), body);
+    QCOMPARE(HttpRequest({.url = m_server.url("/hostile"), .timeout = LongLimit}).body, body);
     // Bounds a hang only: every reply here ends the exchange by itself, long before the limit.
     QVERIFY(clock.elapsed() < std::chrono::milliseconds(LongLimit).count());
     QCOMPARE(HttpCookieJar::instance().lines().size(), cookies);
@@ -371,7 +371,7 @@ void TestHostileServer::bodyAtItsCap()
     QFETCH(bool, taken);
     const QByteArray sent = patternedBody(size);
     m_server.setReply("/big", {inChunks ? chunked(sent) : RawHttpServer::reply(sent), {}});
-    const QByteArray body = HttpRequest(m_server.url("/big"), {}, {}, {}, {}, {}, {}, LongLimit);
+    const QByteArray body = HttpRequest({.url = m_server.url("/big"), .timeout = LongLimit}).body;
     // A reply beyond the cap is no reply at all, not its first 8 MB.
     QCOMPARE(body.size(), taken ? size : 0);
     if (taken)
@@ -395,7 +395,7 @@ void TestHostileServer::cookieForAnotherHost()
                                                               "\r\nSet-Cookie: own=2\r\n"),
                                {}});
     m_server.setReply("/echo", {RawHttpServer::reply("echo"), {}});
-    QCOMPARE(HttpRequest(m_server.url("/set")), QByteArray("ok"));
+    QCOMPARE(HttpRequest({.url = m_server.url("/set")}).body, QByteArray("ok"));
 
     const QList<QByteArray> jar = HttpCookieJar::instance().lines();
     QCOMPARE(jar.size(), 1);
@@ -404,7 +404,7 @@ void TestHostileServer::cookieForAnotherHost()
     // Neither the server itself nor another name for it gets the foreign cookie.
     for (const QByteArray& host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
         const int seen = int(m_server.requests().size());
-        QCOMPARE(HttpRequest(m_server.url("/echo", host)), QByteArray("echo"));
+        QCOMPARE(HttpRequest({.url = m_server.url("/echo", host)}).body, QByteArray("echo"));
         const QByteArray request = m_server.requests().value(seen);
         QVERIFY(!request.contains("foreign"));
     }

@@ -61,10 +61,10 @@ void TestHttpCookies::init()
 QByteArrayList TestHttpCookies::captchaThenPost(const QByteArray& setCookie, const QByteArray& url)
 {
     m_server->setReply(CaptchaPath, {RawHttpServer::reply("GIF89a", setCookie), {}});
-    if (HttpRequest(m_server->url(CaptchaPath)) != "GIF89a")
+    if (HttpRequest({.url = m_server->url(CaptchaPath)}).body != "GIF89a")
         return {"captcha failed"};
     const int before = int(m_server->requests().size());
-    HttpRequest(url, "POST", {}, {}, {}, {}, "CheckCode=1234");
+    HttpRequest({.url = url, .verb = "POST", .body = "CheckCode=1234"}).body;
     const QList<QByteArray> requests = m_server->requests();
     if (requests.size() != before + 1)
         return {"post did not arrive"};
@@ -126,10 +126,10 @@ void TestHttpCookies::serverChangesAndDeletesItsCookies()
                                                            "Set-Cookie: b=2; path=/\r\n"
                                                            "Set-Cookie: c=4; path=/\r\n"),
                                 {}});
-    QCOMPARE(HttpRequest(m_server->url("/set")), QByteArray("ok"));
-    QCOMPARE(HttpRequest(other.url("/change")), QByteArray("ok"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/set")}).body, QByteArray("ok"));
+    QCOMPARE(HttpRequest({.url = other.url("/change")}).body, QByteArray("ok"));
     QCOMPARE(cookiesOf(other.requests().value(0)), QByteArrayList({"a=1", "b=2", "c=4"}));
-    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo")}).body, QByteArray("done"));
     QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList({"a=3", "c=4"}));
 }
 
@@ -139,7 +139,7 @@ void TestHttpCookies::expiresWhileKept()
                              m_server->url(OrderPath)),
              QByteArrayList({"brief=1", "kept=1"}));
     QTest::qWait(3200);
-    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo")}).body, QByteArray("done"));
     QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList{"kept=1"});
 }
 
@@ -149,8 +149,8 @@ void TestHttpCookies::failedReplyLeavesNoCookie()
     m_server->setReply("/cut", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n"
                                 "Set-Cookie: cut=1\r\n\r\n0123456789",
                                 {}});
-    QCOMPARE(HttpRequest(m_server->url("/cut")), QByteArray());
-    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/cut")}).body, QByteArray());
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo")}).body, QByteArray("done"));
     QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList{});
 }
 
@@ -158,7 +158,7 @@ void TestHttpCookies::callersOwnCookieLineIsSentInstead()
 {
     QCOMPARE(captchaThenPost("Set-Cookie: jar=1\r\n", m_server->url(OrderPath)),
              QByteArrayList{"jar=1"});
-    QCOMPARE(HttpRequest(m_server->url("/echo"), {}, {}, {}, {}, "Cookie: mine=2\r\n"),
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo"), .headers = "Cookie: mine=2\r\n"}).body,
              QByteArray("done"));
     QCOMPARE(RawHttpServer::headerValues(m_server->requests().last(), "Cookie"),
              QByteArrayList{"mine=2"});
@@ -171,10 +171,11 @@ void TestHttpCookies::exchangesAtTheSameTimeKeepEachOthersCookies()
     m_server->setReply("/slow", {RawHttpServer::reply("slow", "Set-Cookie: slow=1\r\n"), 1500ms});
     m_server->setReply("/quick", {RawHttpServer::reply("quick", "Set-Cookie: quick=1\r\n"), {}});
     QByteArray inner;
-    QTimer::singleShot(200ms, this, [&] { inner = HttpRequest(m_server->url("/quick")); });
-    QCOMPARE(HttpRequest(m_server->url("/slow")), QByteArray("slow"));
+    QTimer::singleShot(200ms, this,
+                       [&] { inner = HttpRequest({.url = m_server->url("/quick")}).body; });
+    QCOMPARE(HttpRequest({.url = m_server->url("/slow")}).body, QByteArray("slow"));
     QCOMPARE(inner, QByteArray("quick"));
-    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo")}).body, QByteArray("done"));
     QCOMPARE(cookiesOf(m_server->requests().last()), QByteArrayList({"quick=1", "slow=1"}));
 }
 

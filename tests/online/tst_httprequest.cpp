@@ -111,7 +111,7 @@ void TestHttpRequest::verbs()
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, sentBody);
 
-    QCOMPARE(HttpRequest(m_server->url("/echo?x=1"), verb, {}, {}, {}, {}, body),
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo?x=1"), .verb = verb, .body = body}).body,
              QByteArray("done"));
     const QList<QByteArray> requests = m_server->requests();
     QCOMPARE(requests.size(), 1);
@@ -131,12 +131,12 @@ void TestHttpRequest::unsupportedVerbSendsNothing_data()
 void TestHttpRequest::unsupportedVerbSendsNothing()
 {
     QFETCH(QByteArray, verb);
-    QByteArray headers = "unset";
-    QCOMPARE(HttpRequest(m_server->url("/echo"), verb, {}, {}, {}, {}, "a=1", {}, &headers),
-             QByteArray());
-    QCOMPARE(headers, QByteArray());
+    const HttpReply reply =
+        HttpRequest({.url = m_server->url("/echo"), .verb = verb, .body = "a=1"});
+    QCOMPARE(reply.body, QByteArray());
+    QCOMPARE(reply.headers, QByteArray());
     // A request that did go out would reach the server before this one.
-    QCOMPARE(HttpRequest(m_server->url("/echo?after")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo?after")}).body, QByteArray("done"));
     const QList<QByteArray> requests = m_server->requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requestLine(requests.first()), QByteArray("GET /echo?after HTTP/1.1"));
@@ -154,7 +154,7 @@ void TestHttpRequest::defaultHeaders()
 {
     QFETCH(QByteArray, headers);
     const QByteArray url = m_server->url("/echo?q=%D6%D0");
-    QCOMPARE(HttpRequest(url, {}, {}, {}, {}, headers), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = url, .headers = headers}).body, QByteArray("done"));
     const QByteArray request = m_server->requests().value(0);
     const auto header = [&](const char* name) {
         return RawHttpServer::headerValues(request, name);
@@ -178,7 +178,8 @@ void TestHttpRequest::callerHeadersWin()
 {
     const QByteArray headers = "accept: text/plain\r\nREFERER: http://elsewhere/\r\n"
                                "Accept-language: en\r\nX-Empty:\r\nX-Last: 1";
-    QCOMPARE(HttpRequest(m_server->url("/echo"), {}, {}, {}, {}, headers), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo"), .headers = headers}).body,
+             QByteArray("done"));
     const QByteArray request = m_server->requests().value(0);
     QCOMPARE(RawHttpServer::headerValues(request, "Accept"), QByteArrayList{"text/plain"});
     QCOMPARE(RawHttpServer::headerValues(request, "Referer"), QByteArrayList{"http://elsewhere/"});
@@ -250,7 +251,9 @@ void TestHttpRequest::postHeaders()
     QFETCH(QByteArrayList, contentType);
     QFETCH(QByteArrayList, contentLength);
 
-    QCOMPARE(HttpRequest(m_server->url("/echo"), "POST", {}, {}, {}, headers, body),
+    QCOMPARE(HttpRequest(
+                 {.url = m_server->url("/echo"), .verb = "POST", .headers = headers, .body = body})
+                 .body,
              QByteArray("done"));
     const QByteArray request = m_server->requests().value(0);
     QCOMPARE(RawHttpServer::headerValues(request, "Content-Type"), contentType);
@@ -275,7 +278,7 @@ void TestHttpRequest::bodyReadWhole()
     for (int i = 0; i < size; ++i)
         body[i] = char(i * 7 + i / 256);
     m_server->setReply("/blob", {RawHttpServer::reply(body), {}});
-    QCOMPARE(HttpRequest(m_server->url("/blob")), body);
+    QCOMPARE(HttpRequest({.url = m_server->url("/blob")}).body, body);
 }
 
 void TestHttpRequest::errorStatusStillDeliversBody()
@@ -283,9 +286,9 @@ void TestHttpRequest::errorStatusStillDeliversBody()
     m_server->setReply(
         "/down",
         {RawHttpServer::reply("<h1>Service Unavailable</h1>", {}, "503 Service Unavailable"), {}});
-    QByteArray headers;
-    QCOMPARE(HttpRequest(m_server->url("/down"), {}, {}, {}, {}, {}, {}, {}, &headers),
-             QByteArray("<h1>Service Unavailable</h1>"));
+    const HttpReply reply = HttpRequest({.url = m_server->url("/down")});
+    QCOMPARE(reply.body, QByteArray("<h1>Service Unavailable</h1>"));
+    const QByteArray& headers = reply.headers;
     QVERIFY(headers.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
     QVERIFY(headers.contains("\r\nContent-Length: 28\r\n"));
     QVERIFY(headers.endsWith("\r\n"));
@@ -317,9 +320,9 @@ void TestHttpRequest::statusIsHandedToTheCaller()
                                ? "http://127.0.0.1:" + QByteArray::number(closedPort()) + "/x"
                                : m_server->url("/x");
     m_server->setReply("/x", {reply, {}});
-    int got = -1;
-    QCOMPARE(HttpRequest(url, "POST", {}, {}, {}, {}, "a=1", {}, nullptr, &got), body);
-    QCOMPARE(got, status);
+    const HttpReply answer = HttpRequest({.url = url, .verb = "POST", .body = "a=1"});
+    QCOMPARE(answer.body, body);
+    QCOMPARE(answer.status, status);
 }
 
 void TestHttpRequest::proxyAndCredentials_data()
@@ -360,7 +363,8 @@ void TestHttpRequest::proxyAndCredentials()
         viaProxy ? "127.0.0.1:" + QByteArray::number(m_server->port()) : QByteArray("  ");
     if (url.isEmpty())
         url = m_server->url("/echo");
-    QCOMPARE(HttpRequest(url, {}, proxy, user, password), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = url, .proxy = proxy, .user = user, .password = password}).body,
+             QByteArray("done"));
     const QByteArray request = m_server->requests().value(0);
     QCOMPARE(::requestLine(request), requestLine);
     QCOMPARE(RawHttpServer::headerValues(request, "Authorization"), authorization);
@@ -388,27 +392,28 @@ void TestHttpRequest::unusableRequestsFail()
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, headers);
-    QCOMPARE(HttpRequest(m_server->url(path, host), {}, {}, {}, {}, headers), QByteArray());
-    QCOMPARE(HttpRequest(m_server->url("/echo?after")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url(path, host), .headers = headers}).body,
+             QByteArray());
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo?after")}).body, QByteArray("done"));
     QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestHttpRequest::unreachableServerFails()
 {
     const QByteArray port = QByteArray::number(closedPort());
-    QByteArray headers = "unset";
-    QCOMPARE(HttpRequest("http://127.0.0.1:" + port + "/x", {}, {}, {}, {}, {}, {}, {}, &headers),
-             QByteArray());
-    QCOMPARE(headers, QByteArray());
-    QCOMPARE(HttpRequest("http://127.0.0.1:99999/x"), QByteArray());
-    QCOMPARE(HttpRequest("http://127.0.0.1:0/x"), QByteArray());
+    const HttpReply reply = HttpRequest({.url = "http://127.0.0.1:" + port + "/x"});
+    QCOMPARE(reply.body, QByteArray());
+    QCOMPARE(reply.headers, QByteArray());
+    QCOMPARE(reply.status, 0);
+    QCOMPARE(HttpRequest({.url = "http://127.0.0.1:99999/x"}).body, QByteArray());
+    QCOMPARE(HttpRequest({.url = "http://127.0.0.1:0/x"}).body, QByteArray());
 }
 
 void TestHttpRequest::truncatedReplyFails()
 {
     // The server promises 100 bytes and hangs up after 10: half a picture is no picture.
     m_server->setReply("/cut", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", {}});
-    QCOMPARE(HttpRequest(m_server->url("/cut")), QByteArray());
+    QCOMPARE(HttpRequest({.url = m_server->url("/cut")}).body, QByteArray());
 }
 
 void TestHttpRequest::cookiesSentBackToSameHostOnly()
@@ -417,9 +422,9 @@ void TestHttpRequest::cookiesSentBackToSameHostOnly()
                        {RawHttpServer::reply("ok", "Set-Cookie: ASPSESSIONIDQQ=ABC; path=/\r\n"
                                                    "set-cookie: pref=x=1\r\n"),
                         {}});
-    QCOMPARE(HttpRequest(m_server->url("/login")), QByteArray("ok"));
-    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
-    QCOMPARE(HttpRequest(m_server->url("/echo", "localhost")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/login")}).body, QByteArray("ok"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo")}).body, QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo", "localhost")}).body, QByteArray("done"));
 
     const QList<QByteArray> requests = m_server->requests();
     QCOMPARE(requests.size(), 3);
@@ -434,11 +439,10 @@ void TestHttpRequest::oversizedHeadersKeepNoCookie()
     const QByteArray padding = "X-Padding: " + QByteArray(1000, 'p') + "\r\n";
     m_server->setReply("/big",
                        {RawHttpServer::reply("body", "Set-Cookie: big=1\r\n" + padding), {}});
-    QByteArray headers = "unset";
-    QCOMPARE(HttpRequest(m_server->url("/big"), {}, {}, {}, {}, {}, {}, {}, &headers),
-             QByteArray("body"));
-    QCOMPARE(headers, QByteArray());
-    QCOMPARE(HttpRequest(m_server->url("/echo")), QByteArray("done"));
+    const HttpReply reply = HttpRequest({.url = m_server->url("/big")});
+    QCOMPARE(reply.body, QByteArray("body"));
+    QCOMPARE(reply.headers, QByteArray());
+    QCOMPARE(HttpRequest({.url = m_server->url("/echo")}).body, QByteArray("done"));
     QVERIFY(RawHttpServer::headerValues(m_server->requests().value(1), "Cookie").isEmpty());
 }
 
@@ -517,7 +521,9 @@ void TestHttpRequest::eachFailureLogsItsReason()
     if (url.startsWith('/'))
         url = m_server->url(url);
     LogCapture log;
-    QCOMPARE(HttpRequest(url, verb, {}, {}, {}, {}, {}, std::chrono::milliseconds(timeout)), body);
+    QCOMPARE(
+        HttpRequest({.url = url, .verb = verb, .timeout = std::chrono::milliseconds(timeout)}).body,
+        body);
     const QStringList logged = log.warnings("corvatin.http");
     if (warning.isEmpty()) {
         QCOMPARE(logged, QStringList());

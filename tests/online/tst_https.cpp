@@ -300,7 +300,7 @@ void TestHttps::secureSessionCookieStaysOnHttps()
 
     // The same host over plain HTTP: libcurl alone would send it, and take a secure cookie from
     // there, 127.0.0.1 being loopback; nor may a plain cookie of its name replace it.
-    QCOMPARE(HttpRequest(plain.url("/echo")), QByteArray("done"));
+    QCOMPARE(HttpRequest({.url = plain.url("/echo")}).body, QByteArray("done"));
     QCOMPARE(RawHttpServer::headerValues(plain.requests().value(0), "Cookie"), QByteArrayList());
     const QList<QByteArray> after = HttpCookieJar::instance().lines();
     QVERIFY2(after.contains(jar[0]), after.join('\n').constData());

@@ -98,15 +98,15 @@ void TestHttpWait::slowReply()
     std::unique_ptr<EventSource> source;
     if (events)
         source = std::make_unique<EventSource>(userInput);
-    QCOMPARE(HttpRequest(m_server->url("/slow"), {}, {}, {}, {}, {}, {}, IdleLimit), result);
+    QCOMPARE(HttpRequest({.url = m_server->url("/slow"), .timeout = IdleLimit}).body, result);
 }
 
 void TestHttpWait::lateReplyNeverReachesLaterCalls()
 {
     m_server->setReply("/late",
                        {RawHttpServer::reply("late", "Set-Cookie: late=1\r\n"), 3 * IdleLimit});
-    QCOMPARE(HttpRequest(m_server->url("/late"), {}, {}, {}, {}, {}, {}, IdleLimit), QByteArray());
-    QCOMPARE(HttpRequest(m_server->url("/fresh")), QByteArray("fresh"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/late"), .timeout = IdleLimit}).body, QByteArray());
+    QCOMPARE(HttpRequest({.url = m_server->url("/fresh")}).body, QByteArray("fresh"));
 
     // Let the server send its late reply, then ask again: still only the new call's own reply,
     // and no cookie from the reply nobody waited for.
@@ -114,7 +114,7 @@ void TestHttpWait::lateReplyNeverReachesLaterCalls()
     while (m_server->repliesWritten() < 2 && !bound.hasExpired())
         QTest::qWait(50);
     QCOMPARE(m_server->repliesWritten(), 2);
-    QCOMPARE(HttpRequest(m_server->url("/fresh")), QByteArray("fresh"));
+    QCOMPARE(HttpRequest({.url = m_server->url("/fresh")}).body, QByteArray("fresh"));
     const QList<QByteArray> requests = m_server->requests();
     QCOMPARE(requests.size(), 3);
     QVERIFY(RawHttpServer::headerValues(requests.last(), "Cookie").isEmpty());
@@ -125,8 +125,9 @@ void TestHttpWait::requestNestedInsideAWait()
     // A handler that runs inside the wait may make a request of its own; both get their replies.
     m_server->setReply("/outer", {RawHttpServer::reply("outer"), 1500ms});
     QByteArray inner;
-    QTimer::singleShot(100ms, this, [&] { inner = HttpRequest(m_server->url("/fresh")); });
-    QCOMPARE(HttpRequest(m_server->url("/outer")), QByteArray("outer"));
+    QTimer::singleShot(100ms, this,
+                       [&] { inner = HttpRequest({.url = m_server->url("/fresh")}).body; });
+    QCOMPARE(HttpRequest({.url = m_server->url("/outer")}).body, QByteArray("outer"));
     QCOMPARE(inner, QByteArray("fresh"));
 }
 
@@ -141,7 +142,7 @@ void TestHttpWait::requestsInARowShareOneWorker()
         const QByteArray value = QByteArray::number(step);
         m_server->setReply("/step",
                            {RawHttpServer::reply(value, "Set-Cookie: step=" + value + "\r\n"), {}});
-        QCOMPARE(HttpRequest(m_server->url("/step")), value);
+        QCOMPARE(HttpRequest({.url = m_server->url("/step")}).body, value);
         // Each exchange starts from the jar the one before left, on the same worker.
         const QByteArrayList sent =
             RawHttpServer::headerValues(m_server->requests().last(), "Cookie");
@@ -170,7 +171,7 @@ void TestHttpWait::workersWindDownAfterNestedRequests()
     std::function<void(int)> request = [&](int depth) {
         if (depth + 1 < paths.size())
             QTimer::singleShot(50ms, this, [&request, depth] { request(depth + 1); });
-        replies[depth] = HttpRequest(m_server->url(paths[depth]));
+        replies[depth] = HttpRequest({.url = m_server->url(paths[depth])}).body;
         mostThreads = std::max(mostThreads, workers.counts().threads);
     };
     request(0);

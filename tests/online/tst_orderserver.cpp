@@ -167,7 +167,7 @@ QByteArray TestOrderServer::url(const char* path) const
 
 QByteArray TestOrderServer::post(const QByteArray& body)
 {
-    return HttpRequest(url("/ProductBuySave.Asp"), "POST", {}, {}, {}, {}, body);
+    return HttpRequest({.url = url("/ProductBuySave.Asp"), .verb = "POST", .body = body}).body;
 }
 
 void TestOrderServer::versionFile_data()
@@ -186,15 +186,15 @@ void TestOrderServer::versionFile()
     if (!option.isEmpty())
         options.versionNumber = option;
     QVERIFY(startServer(options));
-    QCOMPARE(HttpRequest(url("/old/ver/qvcap.ini")), expected);
+    QCOMPARE(HttpRequest({.url = url("/old/ver/qvcap.ini")}).body, expected);
 }
 
 void TestOrderServer::captchaPictureAndSession()
 {
     QVERIFY(startServer());
-    QByteArray headers;
-    const QByteArray picture =
-        HttpRequest(url("/Inc/CheckCode/CheckCode.Asp"), {}, {}, {}, {}, {}, {}, {}, &headers);
+    const HttpReply first = HttpRequest({.url = url("/Inc/CheckCode/CheckCode.Asp")});
+    const QByteArray& picture = first.body;
+    const QByteArray& headers = first.headers;
     const QImage image = QImage::fromData(picture);
     QCOMPARE(image.size(), QSize(72, 16));
     QVERIFY(QRegularExpression("\r\nSet-Cookie: ASPSESSIONIDQQ=[A-Z]{24}; path=/\r\n")
@@ -202,9 +202,9 @@ void TestOrderServer::captchaPictureAndSession()
                 .hasMatch());
 
     // The session is known now: no new cookie, and the picture shows the same code.
-    QByteArray again;
-    const QImage second = QImage::fromData(
-        HttpRequest(url("/Inc/CheckCode/CheckCode.Asp"), {}, {}, {}, {}, {}, {}, {}, &again));
+    const HttpReply reply = HttpRequest({.url = url("/Inc/CheckCode/CheckCode.Asp")});
+    const QByteArray& again = reply.headers;
+    const QImage second = QImage::fromData(reply.body);
     QVERIFY(!again.isEmpty());
     QVERIFY(!again.contains("Set-Cookie"));
     QCOMPARE(second.size(), QSize(72, 16));
@@ -217,7 +217,8 @@ void TestOrderServer::captchaPictureAndSession()
     OrderServerOptions other;
     other.captcha = "777777";
     QVERIFY(startServer(other));
-    const QImage sevens = QImage::fromData(HttpRequest(url("/Inc/CheckCode/CheckCode.Asp")));
+    const QImage sevens =
+        QImage::fromData(HttpRequest({.url = url("/Inc/CheckCode/CheckCode.Asp")}).body);
     QCOMPARE(sevens.size(), QSize(72, 16));
     QVERIFY(inkOf(sevens) != inkOf(image));
 }
@@ -257,7 +258,7 @@ void TestOrderServer::orderChecks()
     QFETCH(QStringList, overrides);
     QFETCH(QString, marker);
     QVERIFY(startServer());
-    QVERIFY(!HttpRequest(url("/Inc/CheckCode/CheckCode.Asp")).isEmpty());
+    QVERIFY(!HttpRequest({.url = url("/Inc/CheckCode/CheckCode.Asp")}).body.isEmpty());
     const QByteArray page = post(orderBody(overrides));
     QCOMPARE(markersIn(page), QStringList{marker});
     QCOMPARE(m_server->storedOrders(), marker == AcceptedMarker ? 1 : 0);
@@ -274,7 +275,7 @@ void TestOrderServer::orderWithoutCaptchaSession()
 void TestOrderServer::repeatedOrderWithinFiveSeconds()
 {
     QVERIFY(startServer());
-    QVERIFY(!HttpRequest(url("/Inc/CheckCode/CheckCode.Asp")).isEmpty());
+    QVERIFY(!HttpRequest({.url = url("/Inc/CheckCode/CheckCode.Asp")}).body.isEmpty());
     // A rejected post does not start the five seconds; an accepted one does.
     QCOMPARE(markersIn(post(orderBody({"CheckCode=000000"}))), QStringList{CaptchaMarker});
     QCOMPARE(markersIn(post(orderBody({}))), QStringList{AcceptedMarker});
@@ -285,7 +286,7 @@ void TestOrderServer::repeatedOrderWithinFiveSeconds()
 void TestOrderServer::acceptedOrderIsStored()
 {
     QVERIFY(startServer());
-    QVERIFY(!HttpRequest(url("/Inc/CheckCode/CheckCode.Asp")).isEmpty());
+    QVERIFY(!HttpRequest({.url = url("/Inc/CheckCode/CheckCode.Asp")}).body.isEmpty());
     QCOMPARE(markersIn(post(orderBody({"Company=O'Brien \"电容\" 公司"}))),
              QStringList{AcceptedMarker});
     const QList<StoredOrder> orders = storedOrders(m_dir->filePath("orders.db"));
@@ -315,9 +316,10 @@ void TestOrderServer::unavailable()
     OrderServerOptions options;
     options.unavailable = true;
     QVERIFY(startServer(options));
-    QByteArray headers;
-    const QByteArray page =
-        HttpRequest(url(path.constData()), verb, {}, {}, {}, {}, orderBody({}), {}, &headers);
+    const HttpReply reply =
+        HttpRequest({.url = url(path.constData()), .verb = verb, .body = orderBody({})});
+    const QByteArray& page = reply.body;
+    const QByteArray& headers = reply.headers;
     QVERIFY(page.contains("Service Unavailable"));
     QVERIFY(headers.startsWith("HTTP/1.1 503 "));
     QVERIFY(markersIn(page).isEmpty());
@@ -342,10 +344,12 @@ void TestOrderServer::program()
     QVERIFY2(match.hasMatch(), line.constData());
     const QByteArray base = "http://127.0.0.1:" + match.captured(1).toLatin1();
 
-    QCOMPARE(HttpRequest(base + "/old/ver/qvcap.ini"), QByteArray("2.5"));
-    QVERIFY(!HttpRequest(base + "/Inc/CheckCode/CheckCode.Asp").isEmpty());
-    const QByteArray page = HttpRequest(base + "/ProductBuySave.Asp", "POST", {}, {}, {}, {},
-                                        orderBody({"CheckCode=abcdef"}));
+    QCOMPARE(HttpRequest({.url = base + "/old/ver/qvcap.ini"}).body, QByteArray("2.5"));
+    QVERIFY(!HttpRequest({.url = base + "/Inc/CheckCode/CheckCode.Asp"}).body.isEmpty());
+    const QByteArray page = HttpRequest({.url = base + "/ProductBuySave.Asp",
+                                         .verb = "POST",
+                                         .body = orderBody({"CheckCode=abcdef"})})
+                                .body;
     QCOMPARE(markersIn(page), QStringList{AcceptedMarker});
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
