@@ -83,19 +83,52 @@ QStringList resultCells(const CheckResult& r, double ambient)
     return cells;
 }
 
-// The exported row: the list's cells, its numbers as numbers showing the same digits. The
-// "used/limit" pairs stay texts, so the sheet has the list's columns.
+// The exported sheet's columns: the list's, each "used/limit" pair as two columns of numbers
+// that a sheet can compare and sort.
+const QList<ReportListModel::Column> kExportColumns = {
+    {QStringLiteral("电容型号"), 62},
+    {QStringLiteral("容量(μF)"), 58},
+    {QStringLiteral("耐压(V)"), 52},
+    {QStringLiteral("壳号"), 36},
+    {QStringLiteral("电容等级"), 58},
+    {QStringLiteral("电压比"), 52},
+    {QStringLiteral("电压比限值"), 66},
+    {QStringLiteral("温度(℃)"), 52},
+    {QStringLiteral("温度限值(℃)"), 76},
+    {QStringLiteral("反向电压(V)"), 72},
+    {QStringLiteral("反向电压限值(V)"), 96},
+    {QStringLiteral("功耗(mW)"), 60},
+    {QStringLiteral("功耗限值(mW)"), 84},
+    {QStringLiteral("失效率(FIT)"), 74},
+    {QStringLiteral("类型"), 36},
+    {QStringLiteral("结论"), 104},
+};
+
+// The exported row: the list's cells with its numbers as numbers showing the same digits.
 XlsxRow resultRow(const CheckResult& r, double ambient)
 {
-    const QStringList cells = resultCells(r, ambient);
-    XlsxRow row;
-    for (const QString& text : cells)
-        row << XlsxCell{text, std::nullopt, {}};
-    row[1] = XlsxCell::value(r.product.capacity);
-    if (r.product.voltage)
-        row[2] = XlsxCell::value(*r.product.voltage);
-    if (r.verdict != CheckVerdict::NotCheckable)
-        row[9] = XlsxCell::value(r.fit, fitNumberFormat(r.fit));
+    const CheckProduct& p = r.product;
+    const XlsxCell none{};
+    const auto text = [](const QString& value) { return XlsxCell{value, std::nullopt, {}}; };
+    const auto figure = [](double value) {
+        return XlsxCell::value(value, QStringLiteral("0.000"));
+    };
+    XlsxRow row{text(p.model), XlsxCell::value(p.capacity),
+                p.voltage ? XlsxCell::value(*p.voltage) : none, text(p.caseCode), text(p.grade)};
+    if (r.verdict == CheckVerdict::NotCheckable) {
+        for (int i = 0; i < 10; ++i)
+            row << none;
+    } else {
+        row << figure(r.voltageRatio) << figure(r.voltageLimitRatio) << XlsxCell::value(ambient)
+            << XlsxCell::value(r.temperatureLimit);
+        if (r.goesReverse)
+            row << figure(r.reverseVolts) << figure(r.reverseLimit);
+        else
+            row << text(QStringLiteral("—")) << none;
+        row << figure(r.powerMilliwatts) << figure(r.powerLimitMilliwatts)
+            << XlsxCell::value(r.fit, fitNumberFormat(r.fit)) << text(r.style);
+    }
+    row << text(verdictText(r));
     return row;
 }
 
@@ -289,7 +322,7 @@ void ApplicationCheckWindow::ExportResults()
     if (m_conditions)
         sheet.lead = conditionRows(*m_conditions);
     QList<int> widths;
-    for (const ReportListModel::Column& column : kCheckColumns) {
+    for (const ReportListModel::Column& column : kExportColumns) {
         sheet.titles << column.title;
         widths << column.width;
     }

@@ -439,16 +439,20 @@ void TestApplicationCheckWindow::exportsTheTable()
     }
     QVERIFY(!sheet.cells.contains("A8"));
     QCOMPARE(sheet.cells.value("A9"), "电容型号");
-    QCOMPARE(sheet.cells.value("K9"), "类型");
-    QCOMPARE(sheet.cells.value("L9"), "结论");
-    QCOMPARE(sheet.cells.value("K10"), "CWR");
+    QCOMPARE(sheet.cells.value("F9"), "电压比");
+    QCOMPARE(sheet.cells.value("G9"), "电压比限值");
+    QCOMPARE(sheet.cells.value("O9"), "类型");
+    QCOMPARE(sheet.cells.value("P9"), "结论");
+    QCOMPARE(sheet.cells.value("O10"), "CWR");
     QVERIFY(sheet.boldCells.contains("A9"));
     // Row 10 is the 22 µF part with the widest margin; row 11 the 20 V part, whose ripple
     // takes it over the limit; row 12 the 16 V part.
     QCOMPARE(sheet.cells.value("B10"), "22");
-    QCOMPARE(sheet.cells.value("F11"), "0.614/0.600");
-    QCOMPARE(sheet.cells.value("I11"), "40.024/76.500");
-    QCOMPARE(sheet.cells.value("L12"), "不合格：电压降额");
+    QCOMPARE(sheet.cells.value("F11"), "0.614");
+    QCOMPARE(sheet.cells.value("G11"), "0.600");
+    QCOMPARE(sheet.cells.value("L11"), "40.024");
+    QCOMPARE(sheet.cells.value("M11"), "76.500");
+    QCOMPARE(sheet.cells.value("P12"), "不合格：电压降额");
 }
 
 void TestApplicationCheckWindow::exportShowsTheListsDigits_data()
@@ -459,8 +463,8 @@ void TestApplicationCheckWindow::exportShowsTheListsDigits_data()
         << Circuit{"60", "85", "0", "100", "0.1", "II", "GB"};
 }
 
-// Every exported cell shows what the list does, the capacity, rated voltage and failure rate
-// as numbers; the rest, "used/limit" pairs among them, as texts.
+// Every exported cell shows what the list does, the numbers as numbers: the capacity, rated
+// voltage, failure rate, and each "used/limit" pair as two number cells.
 void TestApplicationCheckWindow::exportShowsTheListsDigits()
 {
     QFETCH(Circuit, circuit);
@@ -473,21 +477,52 @@ void TestApplicationCheckWindow::exportShowsTheListsDigits()
 
     auto* list = window.findChild<ReportListView*>("ListView1");
     QVERIFY(list->rowCount() >= 5);
-    int numbers = 0;
+    int numbers = 0, pairs = 0;
     for (int r = 0; r < list->rowCount(); ++r) {
-        const bool checked = window.results()[size_t(r)].verdict != CheckVerdict::NotCheckable;
+        const CheckResult& result = window.results()[size_t(r)];
+        const bool checked = result.verdict != CheckVerdict::NotCheckable;
+        const auto cellName = [r](int column) {
+            return QString(QChar('A' + column)) + QString::number(r + 10);
+        };
+        // The sheet writes an exponent as 3.6E+10 (or 3.6E-4) where the list has 3.6e10.
+        const auto shown = [&](int column) {
+            return sheet.cells.value(cellName(column)).replace("E+", "e").replace("E-", "e-");
+        };
+        const auto isNumber = [&](int column) {
+            return sheet.numberCells.contains(cellName(column));
+        };
         for (int c = 0; c < list->columnCount(); ++c) {
-            const QString cell = QString(QChar('A' + c)) + QString::number(r + 10);
             const QString listed = list->cellText(r, c);
-            // The sheet writes an exponent as 3.6E+10 (or 3.6E-4) where the list has 3.6e10.
-            QCOMPARE(sheet.cells.value(cell).replace("E+", "e").replace("E-", "e-"), listed);
+            if (c >= 5 && c <= 8) {
+                // A pair: columns F and G, H and I, J and K, L and M.
+                const int used = 5 + 2 * (c - 5);
+                const bool reverseNotApplied = c == 7 && checked && !result.goesReverse;
+                if (!checked || reverseNotApplied) {
+                    QCOMPARE(shown(used), listed);
+                    QCOMPARE(shown(used + 1), QString());
+                    QVERIFY(!isNumber(used) && !isNumber(used + 1));
+                } else {
+                    QCOMPARE(shown(used) + '/' + shown(used + 1), listed);
+                    QVERIFY2(isNumber(used) && isNumber(used + 1), qPrintable(cellName(used)));
+                    ++pairs;
+                }
+                continue;
+            }
+            const int exported = c < 5 ? c : c + 4;
+            QCOMPARE(shown(exported), listed);
             const bool number = c == 1 || c == 2 || (c == 9 && checked);
-            QVERIFY2(sheet.numberCells.contains(cell) == (number && !listed.isEmpty()),
-                     qPrintable(cell));
-            numbers += sheet.numberCells.contains(cell);
+            QVERIFY2(isNumber(exported) == (number && !listed.isEmpty()),
+                     qPrintable(cellName(exported)));
+            numbers += isNumber(exported);
         }
     }
     QVERIFY(numbers > 2 * list->rowCount());
+    // Each checked row has its voltage, temperature and power pairs at least.
+    const auto checkedRows =
+        std::count_if(window.results().begin(), window.results().end(),
+                      [](const CheckResult& r) { return r.verdict != CheckVerdict::NotCheckable; });
+    QVERIFY(checkedRows > 0);
+    QVERIFY(pairs >= 3 * checkedRows);
 }
 
 void TestApplicationCheckWindow::failedExportSaysWhy_data()
