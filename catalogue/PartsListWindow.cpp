@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QRegularExpressionValidator>
@@ -59,6 +61,10 @@ const QList<ReportListModel::Column> kCandidateColumns = {
 constexpr int kMessageWidth = 320;
 // The positions the failure-rate chart shows each as its own slice (showChart).
 constexpr std::size_t kLargestSlices = 10;
+// Ten colours told apart at a glance, and a grey for the rest (the window and the workbook).
+constexpr QRgb kSliceColours[] = {0x4E79A7, 0xF28E2B, 0xE15759, 0x76B7B2, 0x59A14F,
+                                  0xEDC948, 0xB07AA1, 0xFF9DA7, 0x9C755F, 0x499894};
+constexpr QRgb kRestColour = 0xBAB0AC;
 // The rows' colours (positionColor).
 const QColor kNotFittedColor(0x90, 0x90, 0x90);
 const QColor kWarningColor(0xC0, 0x60, 0x00);
@@ -153,6 +159,52 @@ QString sliceName(const QString& references)
     return references.size() <= kLongest ? references : references.left(kLongest) + u'…';
 }
 
+// The chart's slices: the ten largest shares of the board's failure rate, and the rest.
+std::vector<XlsxPieChart::Slice> chartSlices(const std::vector<PositionChoice>& positions)
+{
+    // Each chosen position's share of the board's failure rate.
+    struct Share
+    {
+        std::size_t position;
+        double fit;
+    };
+    std::vector<Share> shares;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const PositionChoice& p = positions[i];
+        if (const Candidate* c = p.choice(); c && c->result.fit > 0)
+            shares.push_back({i, p.line.quantity * c->result.fit});
+    }
+    // The largest shown, in the list's order, the rest as one slice: a pie of thousands of
+    // slices says nothing, and lays every slice out again for each one added.
+    double rest = 0;
+    if (shares.size() > kLargestSlices) {
+        const auto largerFirst = [](const Share& a, const Share& b) {
+            return a.fit > b.fit || (a.fit == b.fit && a.position < b.position);
+        };
+        std::nth_element(shares.begin(), shares.begin() + kLargestSlices - 1, shares.end(),
+                         largerFirst);
+        for (auto it = shares.begin() + kLargestSlices; it != shares.end(); ++it)
+            rest += it->fit;
+        shares.resize(kLargestSlices);
+        std::sort(shares.begin(), shares.end(),
+                  [](const Share& a, const Share& b) { return a.position < b.position; });
+    }
+    std::vector<XlsxPieChart::Slice> slices;
+    for (std::size_t i = 0; i < shares.size(); ++i)
+        slices.push_back({sliceName(positions[shares[i].position].line.reference), shares[i].fit,
+                          kSliceColours[i % std::size(kSliceColours)]});
+    if (rest > 0)
+        slices.push_back({QStringLiteral("其余"), rest, kRestColour});
+    return slices;
+}
+
+// A legend entry's name, short enough to leave the pie its room.
+QString legendName(const QString& name)
+{
+    constexpr qsizetype kLongest = 16;
+    return name.size() <= kLongest ? name : name.left(kLongest - 1) + u'…';
+}
+
 } // namespace
 
 PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
@@ -178,13 +230,28 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     ui->editbox7->installEventFilter(new EmptyBoxMeansOne(ui->editbox7));
     ui->ListView1->setColumns(kPositionColumns);
 
+    // The pie, and beside it a legend of our own: the chart's legend gives each entry more
+    // height than eleven of them have here, and cuts the last ones off.
     m_chart = new QChartView(ui->chart1);
-    auto* layout = new QVBoxLayout(ui->chart1);
+    m_chartLegend = new QLabel(ui->chart1);
+    m_chartLegend->setObjectName(QStringLiteral("chartLegend"));
+    m_chartLegend->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_chartLegend->setTextFormat(Qt::RichText);
+    auto* layout = new QHBoxLayout(ui->chart1);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chart);
+    layout->setSpacing(0);
+    layout->addWidget(m_chart, 1);
+    layout->addWidget(m_chartLegend);
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->chart()->setTitle(QStringLiteral("各位置失效率占比"));
-    m_chart->chart()->legend()->setAlignment(Qt::AlignRight);
+    QChart* chart = m_chart->chart();
+    chart->setTitle(QStringLiteral("各位置失效率占比"));
+    QFont small = chart->titleFont();
+    small.setPointSizeF(8);
+    chart->setTitleFont(small);
+    chart->setMargins(QMargins(2, 0, 2, 0));
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    m_chartLegend->setFont(small);
 
     loadRemembered();
     connect(ui->picbtno, &QAbstractButton::clicked, this, &PartsListWindow::OpenList);
@@ -393,45 +460,36 @@ void PartsListWindow::showChart()
 {
     QChart* chart = m_chart->chart();
     chart->removeAllSeries();
-    // Each chosen position's share of the board's failure rate.
-    struct Share
-    {
-        std::size_t position;
-        double fit;
-    };
-    std::vector<Share> shares;
-    for (std::size_t i = 0; i < m_positions.size(); ++i) {
-        const PositionChoice& p = m_positions[i];
-        if (const Candidate* c = p.choice(); c && c->result.fit > 0)
-            shares.push_back({i, p.line.quantity * c->result.fit});
-    }
-    // The largest shown, in the list's order, the rest as one slice: a pie of thousands of
-    // slices says nothing, and lays every slice out again for each one added.
-    double rest = 0;
-    if (shares.size() > kLargestSlices) {
-        const auto largerFirst = [](const Share& a, const Share& b) {
-            return a.fit > b.fit || (a.fit == b.fit && a.position < b.position);
-        };
-        std::nth_element(shares.begin(), shares.begin() + kLargestSlices - 1, shares.end(),
-                         largerFirst);
-        for (auto it = shares.begin() + kLargestSlices; it != shares.end(); ++it)
-            rest += it->fit;
-        shares.resize(kLargestSlices);
-        std::sort(shares.begin(), shares.end(),
-                  [](const Share& a, const Share& b) { return a.position < b.position; });
-    }
+    const std::vector<XlsxPieChart::Slice> shares = chartSlices(m_positions);
+    double total = 0;
+    for (const XlsxPieChart::Slice& share : shares)
+        total += share.value;
+    // Names and percentages in the legend, where each has a line of its own; labels on a pie
+    // this small overlap and get cut.
     QList<QPieSlice*> slices;
-    for (const Share& share : shares)
-        slices << new QPieSlice(sliceName(m_positions[share.position].line.reference), share.fit);
-    if (rest > 0)
-        slices << new QPieSlice(QStringLiteral("其余"), rest);
+    for (const XlsxPieChart::Slice& share : shares) {
+        auto* slice =
+            new QPieSlice(QStringLiteral("%1 %2%").arg(
+                              share.name, QString::number(100 * share.value / total, 'f', 1)),
+                          share.value);
+        slice->setColor(QColor::fromRgb(share.colour));
+        slice->setBorderColor(Qt::white);
+        slices << slice;
+    }
     auto* series = new QPieSeries;
     series->append(slices);
-    for (QPieSlice* slice : slices)
-        slice->setLabel(QStringLiteral("%1 %2%")
-                            .arg(slice->label())
-                            .arg(QString::number(slice->percentage() * 100, 'f', 1)));
+    series->setPieSize(0.9);
     chart->addSeries(series);
+
+    QString legend = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+    for (const XlsxPieChart::Slice& share : shares) {
+        legend +=
+            QStringLiteral("<tr><td style=\"color:%1\">■&nbsp;</td><td>%2&nbsp;&nbsp;</td>"
+                           "<td align=\"right\">%3%</td></tr>")
+                .arg(QColor::fromRgb(share.colour).name(), legendName(share.name).toHtmlEscaped(),
+                     QString::number(100 * share.value / total, 'f', 1));
+    }
+    m_chartLegend->setText(shares.empty() ? QString() : legend + QStringLiteral("</table>"));
 }
 
 void PartsListWindow::pickCandidate(int row, int candidate)
@@ -501,8 +559,28 @@ void PartsListWindow::ExportResults()
     sheet.name = QStringLiteral("清单校核");
     sheet.lead.push_back({XlsxCell{QStringLiteral("元件清单"), std::nullopt, {}},
                           XlsxCell{m_path, std::nullopt, {}}});
-    for (const QString& line : ui->lab8->text().split(u'\n'))
-        sheet.lead.push_back({XlsxCell{line, std::nullopt, {}}});
+    // The totals as numbers a sheet can add up, each under its name.
+    const BoardTotals t = boardTotals(m_positions);
+    const int boards = std::max(1, ui->editbox7->text().toInt());
+    const auto total = [&sheet](const QString& name, double value, const QString& format = {}) {
+        sheet.lead.push_back({XlsxCell{name, std::nullopt, {}}, XlsxCell::value(value, format)});
+    };
+    total(QStringLiteral("位置"), t.positions);
+    total(QStringLiteral("已选"), t.chosen);
+    total(QStringLiteral("无合格产品"), t.failed);
+    total(QStringLiteral("无法识别"), t.unreadable);
+    total(QStringLiteral("不贴装"), t.notFitted);
+    total(QStringLiteral("其他元件（行，未校核）"), m_list.otherParts);
+    total(QStringLiteral("整板失效率(FIT)"), t.fit, QStringLiteral("0.000"));
+    if (std::isfinite(t.mtbfHours))
+        total(QStringLiteral("MTBF(小时)"), t.mtbfHours, QStringLiteral("0.00E+00"));
+    else
+        sheet.lead.push_back({XlsxCell{QStringLiteral("MTBF(小时)"), std::nullopt, {}},
+                              XlsxCell{mtbfText(t.mtbfHours), std::nullopt, {}}});
+    total(QStringLiteral("单板价格(元)"), t.boardPrice, QStringLiteral("0.00"));
+    total(QStringLiteral("板数"), boards);
+    total(QStringLiteral("总价(元)"), t.boardPrice * boards, QStringLiteral("0.00"));
+    total(QStringLiteral("缺少价格的位置（未计入）"), t.missingPrices);
     QList<int> widths;
     for (const ReportListModel::Column& column : kPositionColumns) {
         sheet.titles << column.title;
@@ -532,19 +610,14 @@ void PartsListWindow::ExportResults()
         sheet.titles << QStringLiteral("位号（续）");
         widths << kPositionColumns[0].width;
     }
+    sheet.chart = {QStringLiteral("失效率占比"), QStringLiteral("各位置失效率占比"),
+                   QStringLiteral("位置"), QStringLiteral("失效率(FIT)"), chartSlices(m_positions)};
     QString why;
-    const QString picture = path.left(path.size() - 5) + QStringLiteral(".png");
     if (!saveXlsxSheet(sheet, path, widths, &why)) {
         qCWarning(lcExport) << "parts list: cannot write" << path << "-" << why;
         ui->lab9->clear();
         ShowMessage(QStringLiteral("导出失败"), exportFailureText(path, why), ErrorIcon,
                     ConfirmOnly, kMessageWidth);
-        return;
-    }
-    // The chart beside the workbook, under its name.
-    if (!m_chart->grab().save(picture, "PNG")) {
-        qCWarning(lcExport) << "parts list: cannot write the chart" << picture;
-        ui->lab9->setText(QStringLiteral("导出完成，图表未能保存"));
         return;
     }
     ui->lab9->setText(QStringLiteral("导出完成"));

@@ -10,6 +10,7 @@
 
 class CatalogueDb;
 class QChartView;
+class QLabel;
 
 namespace Ui {
 class PartsListWindow;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<Ui::PartsListWindow> ui;
     CatalogueDb& m_db;
     QChartView* m_chart = nullptr;
+    QLabel* m_chartLegend = nullptr;
     QString m_path;
     PartsList m_list;
     std::vector<PositionChoice> m_positions;

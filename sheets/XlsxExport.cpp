@@ -122,6 +122,63 @@ QString writeTable(lxw_workbook* workbook, const HistoryTable& table, const QLis
     return error;
 }
 
+// The slices' cells, and the chart drawn from them beside.
+QString writePieChart(lxw_workbook* workbook, const XlsxPieChart& pie)
+{
+    SheetCells cells(workbook, pie.sheetName);
+    if (!cells.isValid())
+        return QStringLiteral("the library could not add the chart's sheet");
+    QString error = cells.widths({160, 90});
+    if (error.isEmpty())
+        error = cells.text(0, 0, pie.nameTitle, true);
+    if (error.isEmpty())
+        error = cells.text(0, 1, pie.valueTitle, true);
+    const lxw_row_t last = lxw_row_t(pie.slices.size());
+    for (lxw_row_t r = 1; error.isEmpty() && r <= last; ++r) {
+        error = cells.text(r, 0, pie.slices[r - 1].name);
+        if (error.isEmpty())
+            error =
+                cells.cell(r, 1, XlsxCell::value(pie.slices[r - 1].value, QStringLiteral("0.000")));
+    }
+    if (!error.isEmpty())
+        return error;
+
+    lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_PIE);
+    if (!chart)
+        return QStringLiteral("the library could not add the chart");
+    const QByteArray title = pie.title.toUtf8();
+    chart_title_set_name(chart, title.constData());
+    lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+    if (!series)
+        return QStringLiteral("the library could not add the chart's series");
+    const QByteArray sheet = pie.sheetName.toUtf8();
+    chart_series_set_categories(series, sheet.constData(), 1, 0, last, 0);
+    chart_series_set_values(series, sheet.constData(), 1, 1, last, 1);
+    chart_series_set_labels(series);
+    chart_series_set_labels_options(series, LXW_FALSE, LXW_FALSE, LXW_FALSE);
+    chart_series_set_labels_percentage(series);
+    chart_series_set_labels_position(series, LXW_CHART_LABEL_POSITION_BEST_FIT);
+    // The window's colours, slice by slice.
+    std::vector<lxw_chart_fill> fills(pie.slices.size());
+    std::vector<lxw_chart_point> points(pie.slices.size());
+    std::vector<lxw_chart_point*> pointList;
+    for (size_t i = 0; i < pie.slices.size(); ++i) {
+        fills[i].color = pie.slices[i].colour & 0xFFFFFF;
+        points[i].fill = &fills[i];
+        pointList.push_back(&points[i]);
+    }
+    pointList.push_back(nullptr);
+    const lxw_error pointsSet = chart_series_set_points(series, pointList.data());
+    if (pointsSet != LXW_NO_ERROR)
+        return libraryError("chart colours", pointsSet);
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_RIGHT);
+    lxw_chart_options place{};
+    place.x_scale = 1.6;
+    place.y_scale = 1.6;
+    const lxw_error inserted = worksheet_insert_chart_opt(cells.sheet(), 1, 3, chart, &place);
+    return inserted == LXW_NO_ERROR ? QString() : libraryError("chart", inserted);
+}
+
 QString writeContent(lxw_workbook* workbook, const XlsxSheetContent& content,
                      const QList<int>& widths)
 {
@@ -146,6 +203,8 @@ QString writeContent(lxw_workbook* workbook, const XlsxSheetContent& content,
         writeRow(content.rows[r]);
         QCoreApplication::processEvents();
     }
+    if (error.isEmpty() && !content.chart.slices.empty())
+        error = writePieChart(workbook, content.chart);
     return error;
 }
 

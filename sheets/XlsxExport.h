@@ -32,14 +32,32 @@ struct XlsxCell
 };
 using XlsxRow = QList<XlsxCell>;
 
+// A pie chart the spreadsheet draws from cells: its slices' names and values go on a sheet of
+// their own, under two column titles, with the chart beside them.
+struct XlsxPieChart
+{
+    QString sheetName;
+    QString title;
+    QString nameTitle;
+    QString valueTitle;
+    struct Slice
+    {
+        QString name;
+        double value = 0;
+        quint32 colour = 0; // 0xRRGGBB
+    };
+    std::vector<Slice> slices;
+};
+
 // A sheet with a few plain rows above its table (what the table was made under), an empty row,
-// the titles in bold and the table's rows.
+// the titles in bold and the table's rows; a chart, when it has slices, on a second sheet.
 struct XlsxSheetContent
 {
     QString name;
     std::vector<XlsxRow> lead;
     QStringList titles;
     std::vector<XlsxRow> rows;
+    XlsxPieChart chart;
 };
 
 // Saves the sheet as saveXlsxTable does a table of texts; when it fails, *why (if given) says

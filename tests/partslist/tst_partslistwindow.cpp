@@ -28,6 +28,32 @@
 #include <QTest>
 #include <QTimer>
 
+#include <zip.h>
+
+namespace {
+
+// One file of a zip (a workbook's part) as it is stored; empty when it is not there.
+QByteArray zipEntry(const QString& path, const char* name)
+{
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    if (!archive)
+        return {};
+    QByteArray content;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
+            content.resize(qsizetype(stat.size));
+            if (zip_fread(file, content.data(), stat.size) != zip_int64_t(stat.size))
+                content.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_close(archive);
+    return content;
+}
+
+} // namespace
+
 // The window from the catalogue page's menu: the command's choices, picking another part,
 // the sums, the export and the values kept for next time.
 class TestPartsListWindow : public QObject
@@ -310,17 +336,33 @@ void TestPartsListWindow::exportsWorkbookAndChart()
     CellRows rows;
     QString reason;
     QVERIFY2(readXlsxCells(path + ".xlsx", &rows, &reason), qPrintable(reason));
-    bool totalsThere = false;
+    std::map<QString, QString> totals;
     int positionRows = 0;
     for (const QStringList& row : rows) {
-        totalsThere = totalsThere || (!row.isEmpty() && row[0].contains("单板价格 10.00 元"));
+        if (row.size() == 2)
+            totals[row[0]] = row[1];
         positionRows += row.size() > 7 && row[0].startsWith("C");
     }
-    QVERIFY(totalsThere);
     QCOMPARE(positionRows, 6);
-    QImage chart(path + ".png");
-    QVERIFY(!chart.isNull());
-    QVERIFY(chart.width() > 100);
+    QCOMPARE(totals["位置"], "6");
+    QCOMPARE(totals["板数"], "1");
+    QCOMPARE(totals["单板价格(元)"], "10");
+
+    // The totals are number cells (no t="s" or t="str"), and the chart is the workbook's own,
+    // drawn from the cells of its sheet, with a slice for each position that has a share.
+    const QByteArray sheet = zipEntry(path + ".xlsx", "xl/worksheets/sheet1.xml");
+    const QRegularExpression priceCell(QStringLiteral(R"re(<c r="B(\d+)"[^>]*><v>10</v></c>)re"));
+    QVERIFY2(priceCell.match(QString::fromUtf8(sheet)).hasMatch(), sheet.left(600).constData());
+    QVERIFY(!QFile::exists(path + ".png"));
+    const QString chart = QString::fromUtf8(zipEntry(path + ".xlsx", "xl/charts/chart1.xml"));
+    QVERIFY(chart.contains("<c:pieChart>"));
+    const int slices = int(std::count_if(
+        window.positions().begin(), window.positions().end(),
+        [](const PositionChoice& p) { return p.choice() && p.choice()->result.fit > 0; }));
+    QVERIFY(slices > 1);
+    QVERIFY2(chart.contains(QStringLiteral("'失效率占比'!$B$2:$B$%1").arg(slices + 1)),
+             qPrintable(chart.left(800)));
+    QCOMPARE(chart.count("<c:dPt>"), slices);
 }
 
 void TestPartsListWindow::notAPartsListIsSaid()
@@ -369,6 +411,18 @@ void TestPartsListWindow::chartShowsTheLargestShares()
                           label("C9", 9), label("C11", 11), label("C4", 4), label("C10", 10),
                           label("C6", 6), label("C8", 8), label("其余", 3)}));
     QCOMPARE(series->sum(), 78 * series->slices().front()->value() / 5);
+    // Each slice a colour of its own: a theme's few colours repeat after five or six.
+    QSet<QRgb> colours;
+    for (QPieSlice* slice : series->slices())
+        colours.insert(slice->color().rgb());
+    QCOMPARE(colours.size(), series->slices().size());
+    // The legend beside the pie has every entry, with its share.
+    const QString legend = window.findChild<QLabel*>("chartLegend")->text();
+    for (const char* entry : {"C5", "C8", "其余"})
+        QVERIFY2(legend.contains(QStringLiteral(">%1&nbsp;").arg(QString::fromUtf8(entry))),
+                 qPrintable(legend));
+    QCOMPARE(legend.count("<tr>"), 11);
+    QVERIFY(legend.contains(">15.4%<")); // C12: 12 of 78
 }
 
 // A list with lines not to be placed: the window gives the command's lines whole, those lines
