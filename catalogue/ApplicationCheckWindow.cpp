@@ -34,6 +34,25 @@ const QList<ReportListModel::Column> kCheckColumns = {
 
 // The column that holds the verdict, which the filter reads.
 constexpr int kVerdictColumn = 11;
+const QColor kOffendingColor(0xC0, 0x00, 0x00);
+
+// The column of the figure a rule compares with its limit; -1 for none.
+int offendingColumn(CheckRule rule)
+{
+    switch (rule) {
+    case CheckRule::Voltage:
+        return 5;
+    case CheckRule::Temperature:
+        return 6;
+    case CheckRule::Reverse:
+        return 7;
+    case CheckRule::Power:
+        return 8;
+    case CheckRule::None:
+        break;
+    }
+    return -1;
+}
 
 // The message window gives its text its width less 120 pixels: room for the short messages
 // on one line, as a narrower box would break them inside a word.
@@ -298,8 +317,16 @@ void ApplicationCheckWindow::showResults()
         passed += r.verdict == CheckVerdict::Pass;
         failed += r.verdict == CheckVerdict::Fail;
     }
-    ui->ListView1->deleteAllRows();
-    ui->ListView1->appendRows(std::move(rows));
+    ReportListView* list = ui->ListView1;
+    list->deleteAllRows();
+    list->setRedraw(false);
+    list->appendRows(std::move(rows));
+    // A failing row's figure that broke its limit in red.
+    for (std::size_t i = 0; i < m_results.size(); ++i) {
+        if (const int column = offendingColumn(m_results[i].failedRule); column >= 0)
+            list->listModel()->setCellTextColor(int(i), column, kOffendingColor);
+    }
+    list->setRedraw(true);
     ui->lab9->clear();
     const int unchecked = int(m_results.size()) - passed - failed;
     ui->lab8->setText(

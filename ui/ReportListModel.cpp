@@ -15,6 +15,7 @@ void ReportListModel::setColumns(const QList<Column>& columns)
 void ReportListModel::deleteAllRows()
 {
     m_rowColors.clear();
+    m_cellTextColors.clear();
     if (!m_redraw) {
         m_table.clear();
         return;
@@ -128,11 +129,24 @@ void ReportListModel::setRowColors(int row, const QColor& text, const QColor& ba
                          {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
+void ReportListModel::setCellTextColor(int row, int column, const QColor& text)
+{
+    if (!validCell(row, column))
+        return;
+    if (text.isValid())
+        m_cellTextColors.insert({row, column}, text);
+    else if (m_cellTextColors.remove({row, column}) == 0)
+        return;
+    if (m_redraw)
+        emit dataChanged(index(row, column), index(row, column), {Qt::ForegroundRole});
+}
+
 void ReportListModel::clearRowColors()
 {
-    if (m_rowColors.isEmpty())
+    if (m_rowColors.isEmpty() && m_cellTextColors.isEmpty())
         return;
     m_rowColors.clear();
+    m_cellTextColors.clear();
     if (m_redraw && rows() > 0)
         emit dataChanged(index(0, 0), index(rows() - 1, columnCount() - 1),
                          {Qt::ForegroundRole, Qt::BackgroundRole});
@@ -174,6 +188,11 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         if (first.isDigit() || first == u'-' || first == u'+' || first == u'.')
             return parseReal(text);
         return text;
+    }
+    if (role == Qt::ForegroundRole && !m_cellTextColors.isEmpty()) {
+        const auto cell = m_cellTextColors.constFind({index.row(), index.column()});
+        if (cell != m_cellTextColors.constEnd())
+            return *cell;
     }
     if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
         const auto colors = m_rowColors.constFind(index.row());

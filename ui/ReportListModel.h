@@ -55,6 +55,8 @@ public:
     static constexpr int SortRole = Qt::UserRole + 1;
 
     void setRowColors(int row, const QColor& text, const QColor& back = QColor());
+    // One cell's text colour, over its row's; kept and cleared as the rows' colours are.
+    void setCellTextColor(int row, int column, const QColor& text);
     void clearRowColors();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -73,5 +75,6 @@ private:
         QColor back;
     };
     QHash<int, RowColors> m_rowColors;
+    QHash<std::pair<int, int>, QColor> m_cellTextColors;
     bool m_redraw = true;
 };

@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 
@@ -143,6 +144,7 @@ private slots:
     void failedExportSaysWhy();
     void keysWorkAsOnAnyDesktop();
     void titlesSortAndTheFilterShows();
+    void offendingFigureIsRed();
     void exportAsksBeforeReplacing_data();
     void exportAsksBeforeReplacing();
     void hugeFailureRatesFitTheirColumn();
@@ -648,6 +650,47 @@ void TestApplicationCheckWindow::titlesSortAndTheFilterShows()
         QVERIFY2(verdict.startsWith("不合格"), qPrintable(verdict));
     filter->setCurrentIndex(0);
     QCOMPARE(shown->rowCount(), int(window.results().size()));
+}
+
+// A failing row shows the figure that broke its limit in red, its other figures as any row's;
+// sorted and filtered rows keep their marks.
+void TestApplicationCheckWindow::offendingFigureIsRed()
+{
+    ApplicationCheckWindow window(m_db, {});
+    // 12 V at 85 ℃ with 200 mA of ripple: some parts fail on voltage, others on power.
+    typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    auto* list = window.findChild<ReportListView*>("ListView1");
+    window.findChild<QComboBox*>("verdictFilter")->setCurrentIndex(2);
+    list->sortByColumn(2, Qt::DescendingOrder);
+    const QAbstractItemModel* shown = list->model();
+    QVERIFY(shown->rowCount() > 0);
+
+    const std::map<QString, int> columnOfRule{
+        {"电压降额", 5}, {"温度", 6}, {"反向电压", 7}, {"功耗", 8}};
+    std::set<int> redColumns;
+    for (int r = 0; r < shown->rowCount(); ++r) {
+        const QString verdict = shown->index(r, 11).data().toString();
+        int expected = -1;
+        for (const auto& [rule, column] : columnOfRule)
+            expected = verdict.endsWith(rule) ? column : expected;
+        QVERIFY2(expected >= 0, qPrintable(verdict));
+        for (int c = 0; c < shown->columnCount(); ++c) {
+            const QVariant colour = shown->index(r, c).data(Qt::ForegroundRole);
+            const bool red = colour.isValid() && colour.value<QColor>() == QColor(0xC0, 0, 0);
+            QVERIFY2(red == (c == expected),
+                     qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(verdict)));
+        }
+        redColumns.insert(expected);
+    }
+    // Passing rows have no red.
+    window.findChild<QComboBox*>("verdictFilter")->setCurrentIndex(1);
+    for (int r = 0; r < shown->rowCount(); ++r) {
+        for (int c = 0; c < shown->columnCount(); ++c)
+            QVERIFY(!shown->index(r, c).data(Qt::ForegroundRole).isValid());
+    }
+    QVERIFY(!redColumns.empty());
 }
 
 void TestApplicationCheckWindow::exportAsksBeforeReplacing_data()
