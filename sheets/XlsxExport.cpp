@@ -238,12 +238,12 @@ void logFailure(const QString& path, const QString& reason)
 
 // Writes the workbook `fill` makes, of so many rows and columns, to `path`.
 bool saveWorkbook(const QString& path, qsizetype rows, qsizetype columns,
-                  const std::function<QString(lxw_workbook*)>& fill, QString* why = nullptr)
+                  const std::function<QString(lxw_workbook*)>& fill, QString* error = nullptr)
 {
     auto fail = [&](const QString& reason) {
         logFailure(path, reason);
-        if (why)
-            *why = reason;
+        if (error)
+            *error = reason;
         return false;
     };
     if (rows > kXlsxMaxRows || columns > kXlsxMaxColumns) {
@@ -266,12 +266,12 @@ bool saveWorkbook(const QString& path, qsizetype rows, qsizetype columns,
     // Closing writes the whole file in one call, and the copy into place is
     // file work too: both run aside while the window stays live. From here on
     // only that thread touches the workbook.
-    QString error;
-    runOnWorker([workbook, &fillError, &error, written = staging.fileName(), target = path] {
-        error = finishWorkbook(workbook, fillError, written, target);
+    QString finishError;
+    runOnWorker([workbook, &fillError, &finishError, written = staging.fileName(), target = path] {
+        finishError = finishWorkbook(workbook, fillError, written, target);
     });
-    if (!error.isEmpty())
-        return fail(error);
+    if (!finishError.isEmpty())
+        return fail(finishError);
     return true;
 }
 
@@ -288,7 +288,7 @@ bool saveXlsxTable(const HistoryTable& table, const QString& path, const QList<i
 }
 
 bool saveXlsxSheet(const XlsxSheetContent& content, const QString& path,
-                   const QList<int>& columnWidths, QString* why)
+                   const QList<int>& columnWidths, QString* error)
 {
     qsizetype columns = content.titles.size();
     for (const XlsxRow& row : content.lead)
@@ -299,7 +299,8 @@ bool saveXlsxSheet(const XlsxSheetContent& content, const QString& path,
         qsizetype(content.lead.size() + (content.lead.empty() ? 0 : 1) + 1 + content.rows.size());
     return saveWorkbook(
         path, rows, columns,
-        [&](lxw_workbook* workbook) { return writeContent(workbook, content, columnWidths); }, why);
+        [&](lxw_workbook* workbook) { return writeContent(workbook, content, columnWidths); },
+        error);
 }
 
 void runOnWorker(const std::function<void()>& work)

@@ -60,10 +60,10 @@ struct XlsxSheetContent
     XlsxPieChart chart;
 };
 
-// Saves the sheet as saveXlsxTable does a table of texts; when it fails, *why (if given) says
+// Saves the sheet as saveXlsxTable does a table of texts; when it fails, *error (if given) says
 // why, as the log does.
 bool saveXlsxSheet(const XlsxSheetContent& content, const QString& path,
-                   const QList<int>& columnWidths, QString* why = nullptr);
+                   const QList<int>& columnWidths, QString* error = nullptr);
 
 // Runs `work` on a thread of its own while this thread keeps handling its
 // events, and returns once the work has ended, even when the program quits

@@ -16,9 +16,9 @@ QString statementHead(const QByteArray& sql)
     return QString::fromUtf8(sql).simplified().section(QLatin1Char(' '), 0, 3);
 }
 
-void logFailure(const QByteArray& sql, const QString& why)
+void logFailure(const QByteArray& sql, const QString& error)
 {
-    qCWarning(lcDb).noquote().nospace() << '"' << statementHead(sql) << "\" failed: " << why;
+    qCWarning(lcDb).noquote().nospace() << '"' << statementHead(sql) << "\" failed: " << error;
 }
 
 } // namespace
@@ -33,10 +33,10 @@ bool CatalogueDb::OpenCatalogue(const QString& path, const QString& password)
     CloseQuery();
     m_server.reset();
     m_engine = &m_file;
-    QString why;
-    if (m_file.open(path, password, &why))
+    QString error;
+    if (m_file.open(path, password, &error))
         return true;
-    qCWarning(lcDb).noquote() << "cannot open the catalogue" << path << "-" << why;
+    qCWarning(lcDb).noquote() << "cannot open the catalogue" << path << "-" << error;
     return false;
 }
 
@@ -47,10 +47,10 @@ bool CatalogueDb::OpenServer(const QString& connectionString)
     m_file.close();
     m_server = std::make_unique<ServerEngine>();
     m_engine = m_server.get();
-    QString why;
-    if (m_server->open(connectionString, m_copyTag, &why))
+    QString error;
+    if (m_server->open(connectionString, m_copyTag, &error))
         return true;
-    qCWarning(lcDb).noquote() << why;
+    qCWarning(lcDb).noquote() << error;
     return false;
 }
 
@@ -92,9 +92,9 @@ bool CatalogueDb::openQuery(const QByteArray& sql, const DbParams& params)
         return false;
     }
     QueryResult result;
-    QString why;
-    if (!m_engine->query(sql, params, &result, &why)) {
-        logFailure(sql, why);
+    QString error;
+    if (!m_engine->query(sql, params, &result, &error)) {
+        logFailure(sql, error);
         return false;
     }
     publish(std::move(result));
@@ -281,10 +281,10 @@ bool CatalogueDb::ExecuteStatement(const CatalogueQueries::Statement& statement,
 bool CatalogueDb::execute(const QByteArray& sql, const DbParams& params, Changes expected,
                           bool repeatable)
 {
-    QString why;
-    if (m_engine->execute(sql, params, expected, repeatable, &why))
+    QString error;
+    if (m_engine->execute(sql, params, expected, repeatable, &error))
         return true;
-    logFailure(sql, why);
+    logFailure(sql, error);
     return false;
 }
 
@@ -312,13 +312,13 @@ int CatalogueDb::QueryCount(const CatalogueQueries::Statement& select, const DbP
 
 bool CatalogueDb::changeStep(CatalogueEngine::ChangeStep step)
 {
-    QString why;
-    if (m_engine->change(step, &why))
+    QString error;
+    if (m_engine->change(step, &error))
         return true;
     logFailure(step == CatalogueEngine::ChangeStep::Begin    ? "begin"
                : step == CatalogueEngine::ChangeStep::Commit ? "commit"
                                                              : "rollback",
-               why);
+               error);
     return false;
 }
 

@@ -21,7 +21,7 @@ struct QueryResult
 };
 
 // What the recordset asks of the engine under it: the catalogue file (FileEngine) or a team's
-// server (ServerEngine). Each call that fails says why in *why; the recordset logs it.
+// server (ServerEngine). Each call that fails says why in *error; the recordset logs it.
 class CatalogueEngine
 {
 public:
@@ -45,14 +45,14 @@ public:
     virtual QByteArray textOf(const CatalogueQueries::Statement& statement) const = 0;
     // Runs a query and holds its whole result.
     virtual bool query(const QByteArray& sql, const DbParams& params, QueryResult* result,
-                       QString* why) = 0;
+                       QString* error) = 0;
     // Runs a statement that changes the catalogue; a repeatable one may run again on a new
     // connection.
     virtual bool execute(const QByteArray& sql, const DbParams& params, Changes expected,
-                         bool repeatable, QString* why) = 0;
+                         bool repeatable, QString* error) = 0;
     // A change of several statements, all or nothing: begun, committed or rolled back. Rolling
     // back with no change begun does nothing.
-    virtual bool change(ChangeStep step, QString* why) = 0;
+    virtual bool change(ChangeStep step, QString* error) = 0;
     // Why the last call failed, where the pages tell the user so (a team's server); None for
     // a call that did not fail, or whose failure the pages show as finding nothing.
     virtual DbFailure lastFailure() const { return DbFailure::None; }

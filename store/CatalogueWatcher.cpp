@@ -259,7 +259,7 @@ void CatalogueWatcher::readKeepAliveAnswer()
     }
 }
 
-void CatalogueWatcher::fail(const QString& why)
+void CatalogueWatcher::fail(const QString& error)
 {
     const bool wasListening = m_listening;
     if (wasListening)
@@ -269,11 +269,11 @@ void CatalogueWatcher::fail(const QString& why)
         qCWarning(lcDb).noquote().nospace()
             << (wasListening ? "lost the connection that hears of the team's changes: "
                              : "cannot listen for the team's changes: ")
-            << why.simplified() << "; trying again in " << m_retryMilliseconds
+            << error.simplified() << "; trying again in " << m_retryMilliseconds
             << " ms, then less often";
         m_failureLogged = true;
     } else {
-        qCDebug(lcDb).noquote() << "still cannot listen for the team's changes:" << why;
+        qCDebug(lcDb).noquote() << "still cannot listen for the team's changes:" << error;
     }
     m_retry.start(m_retryMilliseconds);
     m_retryMilliseconds = std::min(m_retryMilliseconds * 2, int(LastRetryMilliseconds));

@@ -64,7 +64,7 @@ private:
     void keepAlive();
     void readKeepAliveAnswer();
     // Drops the connection, logs why (once per loss) and tries again later.
-    void fail(const QString& why);
+    void fail(const QString& error);
     void watchSocket(bool forWriting, void (CatalogueWatcher::*handler)());
     void retireNotifier();
     void dropConnection();

@@ -11,29 +11,29 @@
 
 namespace {
 
-// One statement, prepared and given its values; none, and *why says what went wrong, when it
+// One statement, prepared and given its values; none, and *error says what went wrong, when it
 // cannot run. Text after the first statement is refused, and the placeholders must match the
 // values in number.
 SqliteStatement prepareBound(const SqliteConnection& connection, const QByteArray& sql,
-                             const DbParams& params, QString* why)
+                             const DbParams& params, QString* error)
 {
     if (!connection.isOpen()) {
-        *why = QStringLiteral("the catalogue is not open");
+        *error = QStringLiteral("the catalogue is not open");
         return {};
     }
     SqliteStatement statement(connection, sql);
     if (!statement.isValid()) {
-        *why = connection.errorMessage();
+        *error = connection.errorMessage();
         return {};
     }
     if (statement.hasTrailingText()) {
-        *why = QStringLiteral("more than one statement");
+        *error = QStringLiteral("more than one statement");
         return {};
     }
     if (statement.parameterCount() != int(params.size())) {
-        *why = QStringLiteral("%1 placeholders for %2 values")
-                   .arg(statement.parameterCount())
-                   .arg(params.size());
+        *error = QStringLiteral("%1 placeholders for %2 values")
+                     .arg(statement.parameterCount())
+                     .arg(params.size());
         return {};
     }
     for (int i = 0; i < int(params.size()); ++i) {
@@ -41,7 +41,7 @@ SqliteStatement prepareBound(const SqliteConnection& connection, const QByteArra
         double real = 0;
         qint64 integer = 0;
         if (!params[i].resolve(&text, &real, &integer)) {
-            *why = QStringLiteral("value %1 is no number: \"%2\"").arg(i + 1).arg(text);
+            *error = QStringLiteral("value %1 is no number: \"%2\"").arg(i + 1).arg(text);
             return {};
         }
         bool bound = false;
@@ -57,7 +57,7 @@ SqliteStatement prepareBound(const SqliteConnection& connection, const QByteArra
             break;
         }
         if (!bound) {
-            *why = connection.errorMessage();
+            *error = connection.errorMessage();
             return {};
         }
     }
@@ -121,11 +121,11 @@ constexpr int BusyTimeoutMs = 2000;
 
 } // namespace
 
-bool FileEngine::open(const QString& path, const QString& password, QString* why)
+bool FileEngine::open(const QString& path, const QString& password, QString* error)
 {
     conn1.close();
     const auto refuse = [&](const QString& reason) {
-        *why = reason;
+        *error = reason;
         conn1.close();
         return false;
     };
@@ -161,12 +161,12 @@ QByteArray FileEngine::textOf(const CatalogueQueries::Statement& statement) cons
 }
 
 bool FileEngine::query(const QByteArray& sql, const DbParams& params, QueryResult* result,
-                       QString* why)
+                       QString* error)
 {
-    SqliteStatement query = prepareBound(conn1, sql, params, why);
+    SqliteStatement query = prepareBound(conn1, sql, params, error);
     if (query.isValid() && !query.isReadOnly())
-        *why = QStringLiteral("not a query: it would change the catalogue");
-    if (!why->isEmpty())
+        *error = QStringLiteral("not a query: it would change the catalogue");
+    if (!error->isEmpty())
         return false;
 
     const int columnCount = query.columnCount();
@@ -231,7 +231,7 @@ bool FileEngine::query(const QByteArray& sql, const DbParams& params, QueryResul
             cells.appendEmpty(); // counts the row
     }
     if (step != SqliteStatement::Step::Done) {
-        *why = conn1.errorMessage();
+        *error = conn1.errorMessage();
         return false;
     }
 
@@ -242,28 +242,28 @@ bool FileEngine::query(const QByteArray& sql, const DbParams& params, QueryResul
 }
 
 bool FileEngine::execute(const QByteArray& sql, const DbParams& params, Changes expected,
-                         bool /*repeatable*/, QString* why)
+                         bool /*repeatable*/, QString* error)
 {
-    SqliteStatement prepared = prepareBound(conn1, sql, params, why);
+    SqliteStatement prepared = prepareBound(conn1, sql, params, error);
     if (prepared.isValid() && prepared.step() != SqliteStatement::Step::Done)
-        *why = conn1.errorMessage();
+        *error = conn1.errorMessage();
     else if (prepared.isValid() && expected == Changes::AtLeastOneRow &&
              sqlite3_changes(conn1.handle()) == 0)
-        *why = QStringLiteral("it changed no row");
-    return why->isEmpty();
+        *error = QStringLiteral("it changed no row");
+    return error->isEmpty();
 }
 
-bool FileEngine::change(ChangeStep step, QString* why)
+bool FileEngine::change(ChangeStep step, QString* error)
 {
     switch (step) {
     case ChangeStep::Begin:
         // The write lock is taken now, so that what is read next stays as read.
-        return execute("begin immediate", {}, Changes::Any, false, why);
+        return execute("begin immediate", {}, Changes::Any, false, error);
     case ChangeStep::Commit:
-        return execute("commit", {}, Changes::Any, false, why);
+        return execute("commit", {}, Changes::Any, false, error);
     case ChangeStep::Rollback:
         return sqlite3_get_autocommit(conn1.handle()) ||
-               execute("rollback", {}, Changes::Any, false, why);
+               execute("rollback", {}, Changes::Any, false, error);
     }
     return false;
 }

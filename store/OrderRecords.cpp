@@ -113,22 +113,23 @@ public:
                 << "cannot read the order outbox" << m_path << "-" << file.errorString();
             return std::nullopt;
         }
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        QJsonParseError parse;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
         file.close();
-        if (error.error == QJsonParseError::NoError && document.isArray())
+        if (parse.error == QJsonParseError::NoError && document.isArray())
             return document.array();
         const QString aside =
             m_path + QStringLiteral(".unreadable-") +
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString why = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                    : QStringLiteral("not a list");
+        const QString error = parse.error != QJsonParseError::NoError
+                                  ? parse.errorString()
+                                  : QStringLiteral("not a list");
         if (!QFile::rename(m_path, aside)) {
-            qCWarning(lcDb).noquote() << "the order outbox" << m_path << "cannot be read:" << why
+            qCWarning(lcDb).noquote() << "the order outbox" << m_path << "cannot be read:" << error
                                       << "- nor set aside; it is left as it is";
             return std::nullopt;
         }
-        qCWarning(lcDb).noquote() << "the order outbox" << m_path << "cannot be read:" << why
+        qCWarning(lcDb).noquote() << "the order outbox" << m_path << "cannot be read:" << error
                                   << "- it is kept as" << aside << "and a new one begun";
         if (m_setAside)
             *m_setAside = aside;
@@ -230,16 +231,15 @@ int OrderOutbox::deliver(CatalogueDb& db)
     return deliverWhere(db, QString(), nullptr, nullptr);
 }
 
-OrderOutbox::Delivery OrderOutbox::deliverOrder(CatalogueDb& db, const QString& key,
-                                                QString* reason)
+OrderOutbox::Delivery OrderOutbox::deliverOrder(CatalogueDb& db, const QString& key, QString* error)
 {
     Delivery delivery = Delivery::Waiting;
-    deliverWhere(db, key, &delivery, reason);
+    deliverWhere(db, key, &delivery, error);
     return delivery;
 }
 
 int OrderOutbox::deliverWhere(CatalogueDb& db, const QString& onlyKey, Delivery* keyDelivery,
-                              QString* reason)
+                              QString* error)
 {
     auto waiting = [&](const QJsonValue& entry) {
         const OrderRecord order = orderOf(entry);
@@ -319,8 +319,8 @@ int OrderOutbox::deliverWhere(CatalogueDb& db, const QString& onlyKey, Delivery*
         *keyDelivery = Delivery::Recorded;
     if (keyDelivery && refused.contains(onlyKey)) {
         *keyDelivery = Delivery::SetAside;
-        if (reason)
-            *reason = refused.value(onlyKey);
+        if (error)
+            *error = refused.value(onlyKey);
     }
     if (onlyKey.isEmpty() && !written.isEmpty())
         qCInfo(lcDb) << written.size() << "orders from the outbox are in the history now";

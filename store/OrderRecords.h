@@ -52,17 +52,17 @@ public:
     {
         Recorded, // in the history now, or written by another copy already
         Waiting,  // waits for the catalogue in the outbox
-        SetAside, // refused for good: *reason says why, for the user
+        SetAside, // refused for good: *error says why, for the user
     };
     // Writes the one order's row, if it still waits.
-    Delivery deliverOrder(CatalogueDb& db, const QString& key, QString* reason = nullptr);
+    Delivery deliverOrder(CatalogueDb& db, const QString& key, QString* error = nullptr);
     // Whether the last read found the file unreadable and set it aside: its new name, else
     // empty.
     QString setAsideFile() const { return m_setAsideFile; }
 
 private:
     int deliverWhere(CatalogueDb& db, const QString& onlyKey, Delivery* keyDelivery,
-                     QString* reason);
+                     QString* error);
 
     mutable QString m_setAsideFile;
 

@@ -143,22 +143,22 @@ int ServerConnection::connectSeconds(const QString& connectionString)
     return seconds <= 0 || seconds > MaxConnectSeconds ? MaxConnectSeconds : seconds;
 }
 
-bool ServerConnection::open(const QString& connectionString, QString* why)
+bool ServerConnection::open(const QString& connectionString, QString* error)
 {
     close();
     m_connectionString = connectionString; // kept on failure: the next statement tries again
     m_failure = DbFailure::None;
     if (m_waiting) {
-        *why = QStringLiteral("another statement waits for the server on this connection");
+        *error = QStringLiteral("another statement waits for the server on this connection");
         m_failure = DbFailure::Busy;
         return false;
     }
     m_waiting = true;
     const auto waited = qScopeGuard([this] { m_waiting = false; });
-    return connect(QDeadlineTimer(QDeadlineTimer::Forever), why);
+    return connect(QDeadlineTimer(QDeadlineTimer::Forever), error);
 }
 
-bool ServerConnection::connect(const QDeadlineTimer& deadline, QString* why)
+bool ServerConnection::connect(const QDeadlineTimer& deadline, QString* error)
 {
     close();
     const QByteArray given = m_connectionString.toUtf8();
@@ -179,7 +179,7 @@ bool ServerConnection::connect(const QDeadlineTimer& deadline, QString* why)
         connectTimeout.constData(), "UTF8",     nullptr};
     m_connection = PQconnectStartParams(keywords, values, 1);
     if (!m_connection || PQstatus(m_connection) == CONNECTION_BAD) {
-        *why = connectionError(m_connection);
+        *error = connectionError(m_connection);
         m_failure = DbFailure::Unreachable;
         close();
         return false;
@@ -194,32 +194,32 @@ bool ServerConnection::connect(const QDeadlineTimer& deadline, QString* why)
     ConnStatusType stage = PQstatus(m_connection);
     while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
         if (!waitForSocket(polling == PGRES_POLLING_WRITING, connecting)) {
-            abandon(why, "the connection", connectMilliseconds);
+            abandon(error, "the connection", connectMilliseconds);
             return false;
         }
         stage = PQstatus(m_connection);
         polling = PQconnectPoll(m_connection);
     }
     if (polling == PGRES_POLLING_FAILED) {
-        *why = connectionError(m_connection);
-        m_failure = connectFailure(m_connection, stage, *why);
+        *error = connectionError(m_connection);
+        m_failure = connectFailure(m_connection, stage, *error);
         close();
         return false;
     }
     PQsetErrorVerbosity(m_connection, PQERRORS_DEFAULT);
-    if (!applySessionSettings(earlier(QDeadlineTimer(AnswerMilliseconds), deadline), why)) {
+    if (!applySessionSettings(earlier(QDeadlineTimer(AnswerMilliseconds), deadline), error)) {
         close();
         return false;
     }
     return true;
 }
 
-bool ServerConnection::applySessionSettings(const QDeadlineTimer& deadline, QString* why)
+bool ServerConnection::applySessionSettings(const QDeadlineTimer& deadline, QString* error)
 {
     const QByteArray timeout = QByteArray::number(StatementMilliseconds);
     return runOnce("select set_config('statement_timeout', $1, false), set_config($2, $3, false)",
                    {timeout.constData(), kCopyTagSetting, m_copyTag.constData()}, deadline,
-                   why) != nullptr;
+                   error) != nullptr;
 }
 
 void ServerConnection::close()
@@ -229,20 +229,20 @@ void ServerConnection::close()
     m_connection = nullptr;
 }
 
-bool ServerConnection::reconnectIfLost(const QDeadlineTimer& deadline, QString* why)
+bool ServerConnection::reconnectIfLost(const QDeadlineTimer& deadline, QString* error)
 {
     if (m_connection && PQstatus(m_connection) == CONNECTION_OK)
         return true;
     if (m_connectionString.isNull()) {
-        *why = QStringLiteral("no server catalogue is open");
+        *error = QStringLiteral("no server catalogue is open");
         m_failure = DbFailure::Unreachable;
         return false;
     }
-    return connect(deadline, why);
+    return connect(deadline, error);
 }
 
 ServerResult ServerConnection::run(const char* sql, const std::vector<QByteArray>& values,
-                                   const std::vector<bool>& isNull, QString* why, Rerun rerun)
+                                   const std::vector<bool>& isNull, QString* error, Rerun rerun)
 {
     std::vector<const char*> pointers(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -251,7 +251,7 @@ ServerResult ServerConnection::run(const char* sql, const std::vector<QByteArray
     // Reached while this connection waits for the server: from the window's events, which run
     // meanwhile. The connection is not free; whoever asked is told it is busy.
     if (m_waiting) {
-        *why = QStringLiteral("another statement waits for the server on this connection");
+        *error = QStringLiteral("another statement waits for the server on this connection");
         m_failure = DbFailure::Busy;
         return {};
     }
@@ -262,17 +262,17 @@ ServerResult ServerConnection::run(const char* sql, const std::vector<QByteArray
     const bool connected = isConnected();
     const QDeadlineTimer deadline(AnswerMilliseconds +
                                   (connected ? 0 : connectSeconds(m_connectionString) * 1000));
-    if (!reconnectIfLost(deadline, why))
+    if (!reconnectIfLost(deadline, error))
         return {};
     const bool withinChange = PQtransactionStatus(m_connection) != PQTRANS_IDLE;
-    ServerResult result = runOnce(sql, pointers, deadline, why);
+    ServerResult result = runOnce(sql, pointers, deadline, error);
     // The connection was lost under the statement: the server went away, or restarted.
     if (!result && m_failure == DbFailure::Unreachable && rerun == Rerun::IfConnectionLost &&
         !withinChange) {
-        qCInfo(lcDb).noquote() << "the server connection was lost (" << *why
+        qCInfo(lcDb).noquote() << "the server connection was lost (" << *error
                                << "); connecting again for one more try";
-        if (reconnectIfLost(deadline, why))
-            result = runOnce(sql, pointers, deadline, why);
+        if (reconnectIfLost(deadline, error))
+            result = runOnce(sql, pointers, deadline, error);
     }
     // A statement refused meanwhile as the connection waited said so; this one's outcome counts.
     if (result)
@@ -302,19 +302,19 @@ bool ServerConnection::waitForSocket(bool forWriting, const QDeadlineTimer& dead
     }
 }
 
-void ServerConnection::abandon(QString* why, const char* waitedFor, int milliseconds)
+void ServerConnection::abandon(QString* error, const char* waitedFor, int milliseconds)
 {
-    *why = QStringLiteral("the server did not answer %1 within %2 s; the connection is dropped")
-               .arg(QLatin1String(waitedFor))
-               .arg(milliseconds / 1000.0);
+    *error = QStringLiteral("the server did not answer %1 within %2 s; the connection is dropped")
+                 .arg(QLatin1String(waitedFor))
+                 .arg(milliseconds / 1000.0);
     m_failure = DbFailure::NoAnswer;
     // PQcancel waits for the server to take the request, which a silent one may never do: it
     // is sent from a thread of its own, which ends when it is done.
     if (PGcancel* cancel =
             PQstatus(m_connection) == CONNECTION_OK ? PQgetCancel(m_connection) : nullptr) {
         std::thread([cancel] {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
+            char cancelError[256];
+            PQcancel(cancel, cancelError, sizeof cancelError);
             PQfreeCancel(cancel);
         }).detach();
     }
@@ -322,12 +322,12 @@ void ServerConnection::abandon(QString* why, const char* waitedFor, int millisec
 }
 
 ServerResult ServerConnection::runOnce(const char* sql, const std::vector<const char*>& values,
-                                       const QDeadlineTimer& deadline, QString* why)
+                                       const QDeadlineTimer& deadline, QString* error)
 {
-    const auto failed = [this, why](const PGresult* result) {
-        *why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
-        if (why->isEmpty())
-            *why = connectionError(m_connection);
+    const auto failed = [this, error](const PGresult* result) {
+        *error = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+        if (error->isEmpty())
+            *error = connectionError(m_connection);
         const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         m_failure = PQstatus(m_connection) != CONNECTION_OK ? DbFailure::Unreachable
                     : sqlState                              ? failureOfSqlState(sqlState)
@@ -342,7 +342,7 @@ ServerResult ServerConnection::runOnce(const char* sql, const std::vector<const 
         if (flushed < 0)
             return failed(nullptr);
         if (!waitForSocket(true, deadline)) {
-            abandon(why, "the statement", AnswerMilliseconds);
+            abandon(error, "the statement", AnswerMilliseconds);
             return {};
         }
     }
@@ -353,7 +353,7 @@ ServerResult ServerConnection::runOnce(const char* sql, const std::vector<const 
     for (;;) {
         while (PQisBusy(m_connection)) {
             if (!waitForSocket(false, deadline)) {
-                abandon(why, "the statement", AnswerMilliseconds);
+                abandon(error, "the statement", AnswerMilliseconds);
                 return {};
             }
             if (!PQconsumeInput(m_connection))
@@ -375,9 +375,9 @@ ServerResult ServerConnection::runOnce(const char* sql, const std::vector<const 
     return kept;
 }
 
-bool ServerConnection::command(const char* sql, QString* why, Rerun rerun)
+bool ServerConnection::command(const char* sql, QString* error, Rerun rerun)
 {
-    return run(sql, {}, {}, why, rerun) != nullptr;
+    return run(sql, {}, {}, error, rerun) != nullptr;
 }
 
 bool ServerConnection::isConnected() const

@@ -42,9 +42,9 @@ public:
     // change notifications carry: set before open.
     void setCopyTag(const QByteArray& tag) { m_copyTag = tag; }
 
-    // Connects; on failure *why says why (lastFailure() its kind), and the next run() tries
+    // Connects; on failure *error says why (lastFailure() its kind), and the next run() tries
     // again.
-    bool open(const QString& connectionString, QString* why);
+    bool open(const QString& connectionString, QString* error);
     void close();
     bool isOpen() const { return m_connection != nullptr; }
     // The last statement (or the open) reached the server.
@@ -59,11 +59,11 @@ public:
         IfConnectionLost,
     };
     // Values in text form (UTF-8), null for NULL; the server infers their types from the
-    // statement. A statement that fails gives no result and *why.
+    // statement. A statement that fails gives no result and *error.
     ServerResult run(const char* sql, const std::vector<QByteArray>& values,
-                     const std::vector<bool>& isNull, QString* why, Rerun rerun = Rerun::Never);
+                     const std::vector<bool>& isNull, QString* error, Rerun rerun = Rerun::Never);
     // Runs a statement without values, for BEGIN, COMMIT and ROLLBACK.
-    bool command(const char* sql, QString* why, Rerun rerun = Rerun::Never);
+    bool command(const char* sql, QString* error, Rerun rerun = Rerun::Never);
     // Why the last statement (or the open) failed; None when it did not.
     DbFailure lastFailure() const { return m_failure; }
 
@@ -84,16 +84,16 @@ public:
 
 private:
     // Connects within the connect bound, and within the deadline given.
-    bool connect(const QDeadlineTimer& deadline, QString* why);
-    bool reconnectIfLost(const QDeadlineTimer& deadline, QString* why);
-    bool applySessionSettings(const QDeadlineTimer& deadline, QString* why);
+    bool connect(const QDeadlineTimer& deadline, QString* error);
+    bool reconnectIfLost(const QDeadlineTimer& deadline, QString* error);
+    bool applySessionSettings(const QDeadlineTimer& deadline, QString* error);
     ServerResult runOnce(const char* sql, const std::vector<const char*>& values,
-                         const QDeadlineTimer& deadline, QString* why);
+                         const QDeadlineTimer& deadline, QString* error);
     // Waits until the socket may be read (or written); false once the deadline has passed.
     bool waitForSocket(bool forWriting, const QDeadlineTimer& deadline);
     // The server did not answer in time: the statement is cancelled and the connection
     // dropped.
-    void abandon(QString* why, const char* waitedFor, int milliseconds);
+    void abandon(QString* error, const char* waitedFor, int milliseconds);
 
     pg_conn* m_connection = nullptr;
     QString m_connectionString;

@@ -18,19 +18,19 @@ constexpr const char* kServerFields[] = {
 
 } // namespace
 
-bool ServerEngine::open(const QString& connectionString, const QByteArray& copyTag, QString* why)
+bool ServerEngine::open(const QString& connectionString, const QByteArray& copyTag, QString* error)
 {
     m_connection.setCopyTag(copyTag);
     m_failure = DbFailure::None;
-    if (!m_connection.open(connectionString, why)) {
+    if (!m_connection.open(connectionString, error)) {
         m_failure = m_connection.lastFailure();
-        *why = QStringLiteral("cannot reach the server catalogue: ") + *why;
+        *error = QStringLiteral("cannot reach the server catalogue: ") + *error;
         return false;
     }
     for (const char* fields : kServerFields) {
-        if (!m_connection.run(fields, {}, {}, why)) {
+        if (!m_connection.run(fields, {}, {}, error)) {
             m_failure = m_connection.lastFailure();
-            *why = QStringLiteral("the server %1 holds no catalogue: %2").arg(describe(), *why);
+            *error = QStringLiteral("the server %1 holds no catalogue: %2").arg(describe(), *error);
             return false;
         }
     }
@@ -40,8 +40,8 @@ bool ServerEngine::open(const QString& connectionString, const QByteArray& copyT
 bool ServerEngine::keepsAddKeys()
 {
     if (!m_keepsAddKeys) {
-        QString why;
-        if (m_connection.run("SELECT addKey, productId FROM productAdds LIMIT 0", {}, {}, &why,
+        QString error;
+        if (m_connection.run("SELECT addKey, productId FROM productAdds LIMIT 0", {}, {}, &error,
                              ServerConnection::Rerun::IfConnectionLost)) {
             m_keepsAddKeys = true;
         } else if (const DbFailure failure = m_connection.lastFailure();
@@ -49,7 +49,7 @@ bool ServerEngine::keepsAddKeys()
                    failure != DbFailure::Busy) {
             m_keepsAddKeys = false;
             qCWarning(lcDb).noquote()
-                << "the server's tables are from before adds had keys (" << why
+                << "the server's tables are from before adds had keys (" << error
                 << "): an add whose answer is lost may be added twice; catgen --postgres brings "
                    "them up to date";
         }
@@ -63,16 +63,16 @@ QByteArray ServerEngine::textOf(const CatalogueQueries::Statement& statement) co
 }
 
 bool ServerEngine::query(const QByteArray& sql, const DbParams& params, QueryResult* result,
-                         QString* why)
+                         QString* error)
 {
     std::vector<QByteArray> values;
     std::vector<bool> isNull;
     m_failure = DbFailure::None;
-    if (!serverValues(params, &values, &isNull, why))
+    if (!serverValues(params, &values, &isNull, error))
         return false;
     // A read may run again on a new connection: the user never sees a lost connection as an
     // empty result while the server is back.
-    const ServerResult answer = m_connection.run(sql.constData(), values, isNull, why,
+    const ServerResult answer = m_connection.run(sql.constData(), values, isNull, error,
                                                  ServerConnection::Rerun::IfConnectionLost);
     m_failure = m_connection.lastFailure();
     if (!answer)
@@ -82,27 +82,27 @@ bool ServerEngine::query(const QByteArray& sql, const DbParams& params, QueryRes
 }
 
 bool ServerEngine::execute(const QByteArray& sql, const DbParams& params, Changes expected,
-                           bool repeatable, QString* why)
+                           bool repeatable, QString* error)
 {
     std::vector<QByteArray> values;
     std::vector<bool> isNull;
     m_failure = DbFailure::None;
-    if (!serverValues(params, &values, &isNull, why))
+    if (!serverValues(params, &values, &isNull, error))
         return false;
     const ServerResult answer = m_connection.run(
-        sql.constData(), values, isNull, why,
+        sql.constData(), values, isNull, error,
         repeatable ? ServerConnection::Rerun::IfConnectionLost : ServerConnection::Rerun::Never);
     m_failure = m_connection.lastFailure();
     if (!answer)
         return false;
     if (expected == Changes::AtLeastOneRow && std::atoll(PQcmdTuples(answer.get())) == 0) {
-        *why = QStringLiteral("it changed no row");
+        *error = QStringLiteral("it changed no row");
         return false;
     }
     return true;
 }
 
-bool ServerEngine::change(ChangeStep step, QString* why)
+bool ServerEngine::change(ChangeStep step, QString* error)
 {
     // Beginning again on a new connection is harmless; committing or rolling back is not. A
     // lost connection has rolled back on its own, and its rollback fails with a warning.
@@ -110,7 +110,7 @@ bool ServerEngine::change(ChangeStep step, QString* why)
                       : step == ChangeStep::Commit ? "commit"
                                                    : "rollback";
     const bool done =
-        m_connection.command(sql, why,
+        m_connection.command(sql, error,
                              step == ChangeStep::Begin ? ServerConnection::Rerun::IfConnectionLost
                                                        : ServerConnection::Rerun::Never);
     m_failure = m_connection.lastFailure();

@@ -13,7 +13,7 @@ public:
     // Connects and checks that the server holds a catalogue. When the server cannot be reached,
     // false; every later statement tries to connect again.
     // copyTag goes into every session (ServerConnection::setCopyTag).
-    bool open(const QString& connectionString, const QByteArray& copyTag, QString* why);
+    bool open(const QString& connectionString, const QByteArray& copyTag, QString* error);
     // Where the catalogue is ("user@host:port/database").
     QString describe() const { return m_connection.describe(); }
     bool isConnected() const { return m_connection.isConnected(); }
@@ -22,10 +22,10 @@ public:
 
     QByteArray textOf(const CatalogueQueries::Statement& statement) const override;
     bool query(const QByteArray& sql, const DbParams& params, QueryResult* result,
-               QString* why) override;
+               QString* error) override;
     bool execute(const QByteArray& sql, const DbParams& params, Changes expected, bool repeatable,
-                 QString* why) override;
-    bool change(ChangeStep step, QString* why) override;
+                 QString* error) override;
+    bool change(ChangeStep step, QString* error) override;
     DbFailure lastFailure() const override { return m_failure; }
 
 private:

@@ -35,14 +35,14 @@ ServerColumn serverColumnKind(Oid type)
 } // namespace
 
 bool serverValues(const DbParams& params, std::vector<QByteArray>* values,
-                  std::vector<bool>* isNull, QString* why)
+                  std::vector<bool>* isNull, QString* error)
 {
     for (std::size_t i = 0; i < params.size(); ++i) {
         QString text;
         double real = 0;
         qint64 integer = 0;
         if (!params[i].resolve(&text, &real, &integer)) {
-            *why = QStringLiteral("value %1 is no number: \"%2\"").arg(i + 1).arg(text);
+            *error = QStringLiteral("value %1 is no number: \"%2\"").arg(i + 1).arg(text);
             return false;
         }
         switch (params[i].kind()) {

@@ -13,7 +13,7 @@ struct pg_result;
 // the shortest text that reads back as the same double. False, with why, for a value typed as
 // a number that is none.
 bool serverValues(const DbParams& params, std::vector<QByteArray>* values,
-                  std::vector<bool>* isNull, QString* why);
+                  std::vector<bool>* isNull, QString* error);
 
 // A server's result as the recordset holds it: whole numbers, reals and texts by the column's
 // type, each distinct text converted once.
