@@ -486,7 +486,14 @@ void PartsListWindow::chooseFor(int row)
                         c.price ? priceText(*c.price) : QStringLiteral("缺少价格")});
     }
     list->appendRows(std::move(rows));
-    list->setCurrentRow(p.chosen);
+    // The line's part under the cursor; for a failing listed part, its alternative.
+    const bool listedStands = p.isListed() && p.listedPasses;
+    int current = listedStands ? -1 : p.chosen;
+    for (std::size_t i = 0; listedStands && i < p.passing.size(); ++i) {
+        if (p.passing[i].result.product.productId == p.listed->result.product.productId)
+            current = int(i);
+    }
+    list->setCurrentRow(current);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(list);
     window.resize(500, 300);

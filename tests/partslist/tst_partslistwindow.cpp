@@ -585,4 +585,37 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
              qPrintable(list->cellText(2, 13)));
     auto* totals = window.findChild<QLabel*>("lab8");
     QVERIFY2(totals->text().contains("位置 5：已选 5，无合格产品 0"), qPrintable(totals->text()));
+
+    // C3,C4's listed CAK45-C-16V-476-K is not the best passing part: the candidates' window
+    // opens on it, not on the best.
+    const QString codes = m_dir.filePath("codes.csv");
+    QFile codesFile(codes);
+    QVERIFY(codesFile.open(QIODevice::WriteOnly));
+    codesFile.write(kOrderingCodesCsv);
+    codesFile.close();
+    QVERIFY(window.openList(codes));
+    const PositionChoice& c3c4 = window.positions()[2];
+    QVERIFY(c3c4.isListed());
+    QCOMPARE(c3c4.listed->result.product.productId, 12);
+    int own = -1;
+    for (std::size_t i = 0; i < c3c4.passing.size(); ++i) {
+        if (c3c4.passing[i].result.product.productId == 12)
+            own = int(i);
+    }
+    QVERIFY(own > 0);
+    window.show();
+    int current = -2;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        auto* candidates = dialog->findChild<ReportListView*>("candidates");
+        QVERIFY(candidates);
+        current = candidates->currentRow();
+        QTest::keyClick(candidates, Qt::Key_Escape);
+    });
+    const QRect cell = list->visualRect(list->model()->index(2, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(current, own);
+    QCOMPARE(list->cellText(2, 14), "清单指定");
 }
