@@ -102,6 +102,9 @@ bool readCodeFields(const QStringList& fields, OrderingCode* code)
 
 std::optional<OrderingCode> readOrderingCode(const QString& text)
 {
+    // Most values have no hyphens at all: a long list is not split line by line for nothing.
+    if (text.count(u'-') < 3)
+        return std::nullopt;
     const QString trimmed = text.trimmed();
     const QStringList fields = upperAscii(trimmed).split(u'-');
     // With the tolerance letter and without it; the model is the rest, one field at least.
