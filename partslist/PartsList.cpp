@@ -335,6 +335,9 @@ bool addLine(const CellRow& row, int fileRow, const Columns& c, double rippleFac
     // where the value column says otherwise, the part the list names stands.
     line.partNumber = cell(PartNumber);
     std::optional<OrderingCode> code = readOrderingCode(line.partNumber);
+    // A sheet's 型号 may hold the value ("10uF/16V"): that names no part.
+    if (!code && readPartValue(line.partNumber))
+        line.partNumber.clear();
     // Without a model column, an ordering code may be the value or stand in a column beside it
     // (a 规格型号 beside the 参数 that is read as the value).
     for (std::size_t i = 0; line.partNumber.isEmpty() && i < c.values.size(); ++i) {

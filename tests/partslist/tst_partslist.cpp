@@ -1006,6 +1006,9 @@ void TestPartsList::namedParts_data()
                                  << QStringList{"C1 22 25 C | CA45-C-25V-226-K |  | "};
     QTest::addRow("料号") << "位号,规格,料号\nC1,10uF 16V B,CA45\n"
                           << QStringList{"C1 10 16 B | CA45 |  | "};
+    QTest::addRow("型号 holding a value names no part")
+        << "位号,容量,封装,型号\nC1,10uF,B,10uF/16V\n"
+        << QStringList{"C1 10 0 B |  |  | "};
     QTest::addRow("ordering codes as the value")
         << "位号,规格型号,数量\nC1,CA45-B-16V-10μF-K,1\nC2,CAK45-C-25V-226-M,1\n"
            "C3,CAK45-1-C-6.3V-476,1\n"
