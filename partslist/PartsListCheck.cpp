@@ -289,20 +289,21 @@ void findListed(PositionChoice& position, PartsListCatalogue& catalogue, const C
             matches = std::move(graded);
     }
     // The one the preference takes: the best passing, else the nearest miss.
-    const Match* best = nullptr;
-    for (const Match& m : matches) {
+    auto better = [&](const Match& m, const Match& than) {
         const CheckResult& r = catalogue.check(m.part);
-        if (!best) {
-            best = &m;
-            continue;
-        }
-        const CheckResult& b = catalogue.check(best->part);
+        // Checked before, so the call adds nothing and r stays valid.
+        const CheckResult& b = catalogue.check(than.part);
         const bool passes = r.verdict == CheckVerdict::Pass;
-        const bool bestPasses = b.verdict == CheckVerdict::Pass;
-        if (passes != bestPasses ? passes
-            : passes             ? ranked(options.prefer, r, all.parts[m.part], m.part, *m.run) <
-                           ranked(options.prefer, b, all.parts[best->part], best->part, *best->run)
-                     : isNearerMiss(r, b))
+        if (passes != (b.verdict == CheckVerdict::Pass))
+            return passes;
+        if (!passes)
+            return isNearerMiss(r, b);
+        return ranked(options.prefer, r, all.parts[m.part], m.part, *m.run) <
+               ranked(options.prefer, b, all.parts[than.part], than.part, *than.run);
+    };
+    const Match* best = &matches.front();
+    for (const Match& m : matches) {
+        if (better(m, *best))
             best = &m;
     }
     const CheckResult& r = catalogue.check(best->part);
