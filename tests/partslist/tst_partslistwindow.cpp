@@ -561,11 +561,21 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     QCOMPARE(list->rowCount(), 5);
     for (int row = 0; row < 5; ++row) {
         const QStringList& line = command[size_t(row) + 1];
-        QCOMPARE(
-            (QStringList{list->cellText(row, 0), list->cellText(row, 7), list->cellText(row, 8),
-                         list->cellText(row, 13), list->cellText(row, 14),
-                         list->cellText(row, 15)}),
-            (QStringList{line[0], line[6], line[7], line[13], sourceText(line[14]), line[15]}));
+        // Every column but the window's conditions (6), which the command does not print.
+        QStringList shown;
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (column != 6)
+                shown << list->cellText(row, column);
+        }
+        QStringList printed = line.mid(0, 12);
+        printed << line[13] << sourceText(line[14]) << line[15];
+        for (const int price : {10, 11}) {
+            bool number = false;
+            const double value = printed[price].toDouble(&number);
+            if (number)
+                printed[price] = QString::number(value, 'f', 2);
+        }
+        QCOMPARE(shown, printed);
     }
     // C3's listed 6.3 V part fails; C4 names another maker's part.
     QCOMPARE(list->cellText(2, 14), "清单指定");
