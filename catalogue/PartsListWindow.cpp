@@ -49,6 +49,8 @@ const QList<ReportListModel::Column> kPositionColumns = {
     {QStringLiteral("单价"), 50},
     {QStringLiteral("小计"), 56},
     {QStringLiteral("原因"), 166},
+    {QStringLiteral("来源"), 60},
+    {QStringLiteral("替代型号"), 130},
 };
 // The columns of the candidates' window.
 const QList<ReportListModel::Column> kCandidateColumns = {
@@ -131,10 +133,17 @@ QStringList positionCells(const PositionChoice& p)
 {
     const QStringList record = positionRecord(p);
     // reference, quantity, value, capacity, voltage, case | conditions | model ... line price,
-    // reason: the record's order with the conditions after the case.
+    // reason, source, alternative: the record's order with the conditions after the case.
     QStringList cells = record.mid(0, 6);
     cells << (p.line.isReadable() && !p.line.notFitted ? conditionsText(p.conditions) : QString());
     cells << record.mid(6, 6) << record.at(13);
+    // Whose part it is: the list's own, the check's choice, or the user's pick.
+    const QString& source = record.at(14);
+    cells << (source == u"listed" ? QStringLiteral("清单指定")
+              : source.isEmpty()  ? QString()
+              : p.picked          ? QStringLiteral("手动选择")
+                                  : QStringLiteral("自动选择"))
+          << record.at(15);
     // The unit and line prices with two decimals, as money is read.
     for (const int column : {11, 12})
         cells[column] = priceCell(cells[column]);
@@ -406,6 +415,7 @@ QStringList PartsListWindow::keepPicks()
             continue;
         }
         p->chosen = found;
+        p->picked = true;
         ++pick;
     }
     return dropped;
@@ -500,6 +510,7 @@ void PartsListWindow::pickCandidate(int row, int candidate)
     if (candidate < 0 || candidate >= int(p.passing.size()))
         return;
     p.chosen = candidate;
+    p.picked = true;
     m_picks[row] = {p.line.reference, p.passing[size_t(candidate)].result.product.productId};
     const QStringList cells = positionCells(p);
     for (int column = 0; column < cells.size(); ++column)
@@ -533,7 +544,14 @@ void PartsListWindow::chooseFor(int row)
                         c.price ? priceText(*c.price) : QStringLiteral("缺少价格")});
     }
     list->appendRows(std::move(rows));
-    list->setCurrentRow(p.chosen);
+    // The line's part under the cursor; for a failing listed part, its alternative.
+    const bool listedStands = p.isListed() && p.listedPasses;
+    int current = listedStands ? -1 : p.chosen;
+    for (std::size_t i = 0; listedStands && i < p.passing.size(); ++i) {
+        if (p.passing[i].result.product.productId == p.listed->result.product.productId)
+            current = int(i);
+    }
+    list->setCurrentRow(current);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(list);
     window.resize(500, 300);

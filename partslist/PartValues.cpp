@@ -78,7 +78,65 @@ QString upperAscii(QString text)
     return text.trimmed().toUpper();
 }
 
+// The fields of an ordering code after its model: case, voltage, capacitance and the tolerance
+// letter if any.
+bool readCodeFields(const QStringList& fields, OrderingCode* code)
+{
+    static const QRegularExpression caseCode(QStringLiteral("^[A-Z0-9]{1,5}$"));
+    static const QRegularExpression tolerance(QStringLiteral("^[KMJ]$"));
+    if (fields.size() != 3 && fields.size() != 4)
+        return false;
+    const std::optional<double> volts = readVoltsToken(fields[1]);
+    const std::optional<double> capacity = readCapacitanceToken(fields[2]);
+    if (!caseCode.match(fields[0]).hasMatch() || !volts || !capacity ||
+        (fields.size() == 4 && !tolerance.match(fields[3]).hasMatch()))
+        return false;
+    code->caseCode = fields[0];
+    code->ratedVolts = *volts;
+    code->microfarads = *capacity;
+    code->tolerance = fields.value(3);
+    return true;
+}
+
 } // namespace
+
+std::optional<OrderingCode> readOrderingCode(const QString& text)
+{
+    // Most values have no hyphens at all: a long list is not split line by line for nothing.
+    if (text.count(u'-') < 3)
+        return std::nullopt;
+    const QString trimmed = text.trimmed();
+    const QStringList fields = upperAscii(trimmed).split(u'-');
+    // With the tolerance letter and without it; the model is the rest, one field at least.
+    for (const qsizetype count : {4, 3}) {
+        if (fields.size() <= count)
+            continue;
+        OrderingCode code;
+        if (!readCodeFields(fields.mid(fields.size() - count), &code))
+            continue;
+        qsizetype modelLength = -1; // the fields before, with their hyphens
+        for (qsizetype i = 0; i < fields.size() - count; ++i)
+            modelLength += fields[i].size() + 1;
+        code.model = trimmed.left(modelLength).trimmed();
+        if (code.model.isEmpty())
+            return std::nullopt;
+        return code;
+    }
+    return std::nullopt;
+}
+
+std::optional<OrderingCode> readOrderingCode(const QString& text, const QString& model)
+{
+    const QString trimmed = text.trimmed();
+    if (model.isEmpty() || !trimmed.startsWith(model, Qt::CaseInsensitive) ||
+        trimmed.mid(model.size(), 1) != u"-")
+        return std::nullopt;
+    OrderingCode code;
+    if (!readCodeFields(upperAscii(trimmed.mid(model.size() + 1)).split(u'-'), &code))
+        return std::nullopt;
+    code.model = trimmed.left(model.size());
+    return code;
+}
 
 namespace {
 

@@ -24,6 +24,23 @@ std::optional<PartValue> readPartValue(const QString& text);
 // numbers that are none of these.
 std::optional<PartValue> readDescribedValue(const QString& text);
 
+// A part named by its ordering code, model-case-voltage-capacitance-tolerance:
+// "CA45-B-16V-10μF-K", "CAK45-C-25V-226-M" (the capacitance in µF or as the three-digit pF code;
+// the tolerance letter may be left off).
+struct OrderingCode
+{
+    QString model; // as written; it may hold hyphens itself
+    QString caseCode;
+    double ratedVolts = 0;
+    double microfarads = 0;
+    QString tolerance; // K, M or J; empty when left off
+};
+// The model is what comes before the last three or four fields; nullopt for a text of another
+// shape.
+std::optional<OrderingCode> readOrderingCode(const QString& text);
+// The same where the model is known: the text begins with it and a hyphen.
+std::optional<OrderingCode> readOrderingCode(const QString& text, const QString& model);
+
 // A rated or working voltage, ripple, frequency or temperature as typed in a cell ("16V", "16");
 // `unit` is the unit a bare number is in and the units the text may name, largest first, each
 // with its factor to the first: e.g. {{"kHz", 1}, {"MHz", 1000}, {"Hz", 0.001}}.

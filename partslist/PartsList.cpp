@@ -26,6 +26,8 @@ enum Column
     Remarks,
     Description, // what the part is, in words: "CAP TANT 10UF 16V", "贴片钽电容"
     Symbol,      // the design library's name of it: "CAP_TANT", "CPOL-EUB/3528-21R"
+    PartNumber,  // the part the list names: "CA45", "CA45-B-16V-10μF-K", another maker's
+    Grade,       // its grade: "工业级"
     kColumnCount
 };
 
@@ -60,6 +62,10 @@ const ColumnTitles kColumnTitles[] = {
      {"名称", "description", "cmpname", "parttype", "品名", "物料名称", "物料描述",
       "partdescription", "元件名称"}},
     {Symbol, {"libref", "libreference", "libraryreference", "symbol", "device", "libpart"}},
+    {PartNumber,
+     {"型号", "model", "mpn", "manufacturerpartnumber", "partnumber", "料号", "mfrpartnumber",
+      "mfrpn", "manufacturerpn"}},
+    {Grade, {"等级", "质量等级", "grade"}},
 };
 
 // A title without its unit: "Ripple (mA)" → "ripple" and "ma".
@@ -239,6 +245,8 @@ public:
         hold(line.footprint.eiaCode);
         hold(line.footprint.letter);
         hold(line.notFittedBy);
+        hold(line.partNumber);
+        hold(line.gradeText);
     }
 
 private:
@@ -322,7 +330,36 @@ bool addLine(const CellRow& row, int fileRow, const Columns& c, double rippleFac
         list->lines.push_back(std::move(line));
         return true;
     }
-    std::optional<PartValue> value = readPartValue(line.valueText);
+    line.gradeText = cell(Grade);
+    // A part named by its ordering code gives the value, voltage and case the line leaves out;
+    // where the value column says otherwise, the part the list names stands.
+    line.partNumber = cell(PartNumber);
+    std::optional<OrderingCode> code = readOrderingCode(line.partNumber);
+    // A sheet's 型号 may hold the value ("10uF/16V"): that names no part.
+    if (!code && readPartValue(line.partNumber))
+        line.partNumber.clear();
+    // Without a model column, an ordering code may be the value or stand in a column beside it
+    // (a 规格型号 beside the 参数 that is read as the value).
+    for (std::size_t i = 0; line.partNumber.isEmpty() && i < c.values.size(); ++i) {
+        const QString text = row.text(c.values[i]).trimmed();
+        if ((code = readOrderingCode(text)))
+            line.partNumber = text;
+    }
+    std::optional<PartValue> value;
+    if (code) {
+        const std::optional<PartValue> written =
+            line.partNumber == line.valueText ? std::nullopt : readPartValue(line.valueText);
+        if (written &&
+            std::abs(written->microfarads - code->microfarads) > 1e-9 * code->microfarads) {
+            const QString differs = QStringLiteral("%1“%2”与型号“%3”的容量不符，按型号")
+                                        .arg(c.title[Value], line.valueText, line.partNumber);
+            line.warning =
+                line.warning.isEmpty() ? differs : line.warning + QStringLiteral("；") + differs;
+        }
+        value = PartValue{code->microfarads, code->ratedVolts, code->caseCode};
+    } else {
+        value = readPartValue(line.valueText);
+    }
     // A description says what the value leaves out: "CAP TANT 10UF 16V" beside a "10uF".
     const std::optional<PartValue> fromDescription =
         described.isEmpty() ? std::nullopt : readDescribedValue(described);

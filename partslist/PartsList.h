@@ -18,6 +18,11 @@ struct PartsListLine
     int quantity = 1;
     QString valueText;     // as written
     QString footprintText; // as written
+    // The part the list names, as written: its model column's text, else an ordering code in
+    // its value column ("CA45-B-16V-10μF-K"); empty when it names none. Which catalogue part
+    // it is, is the check's to find: the file alone cannot tell a model's hyphen from a field's.
+    QString partNumber;
+    QString gradeText; // the grade column's text, as written
     std::optional<double> microfarads;
     std::optional<double> ratedVolts; // the least the part must be rated for
     Footprint footprint;

@@ -59,6 +59,19 @@ bool PartsListCatalogue::load(QString* error)
         }
     }
     m_db.CloseQuery();
+    if (!m_db.OpenQuery(CatalogueQueries::kRecordModelList)) {
+        *error = QStringLiteral("the models cannot be read");
+        return false;
+    }
+    m_models.clear();
+    for (int i = 0; i < m_db.RecordCount(); ++i, m_db.MoveNext()) {
+        QString model;
+        if (m_db.ReadText("model", model) && !model.trimmed().isEmpty())
+            m_models << model.trimmed();
+    }
+    m_db.CloseQuery();
+    std::stable_sort(m_models.begin(), m_models.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     // A leaded case has a length and a diameter, no width: its outline is no chip's.
     for (auto it = m_boxes.begin(); it != m_boxes.end();) {
         if (it->length <= 0 || it->width <= 0)
@@ -110,6 +123,16 @@ std::optional<CaseBox> PartsListCatalogue::letterSize(const QString& letter) con
     if (found == m_letterSizes.constEnd())
         return std::nullopt;
     return found.value();
+}
+
+QString PartsListCatalogue::modelBeginning(const QString& text) const
+{
+    for (const QString& model : m_models) {
+        if (text.startsWith(model, Qt::CaseInsensitive) &&
+            (text.size() == model.size() || text[model.size()] == u'-'))
+            return model;
+    }
+    return {};
 }
 
 bool PartsListCatalogue::candidates(double microfarads, const CapacityParts** found, QString* error)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,10 @@ public:
     // series give the letter (the smallest among equals), so that "C" is the C chip most
     // series make and not a larger series' C; nullopt for a letter no series uses.
     std::optional<CaseBox> letterSize(const QString& letter) const;
+    // The longest of the catalogue's models that begins the text (in any case), the text
+    // ending there or going on with a hyphen: "CAK45-1-B-…" is CAK45-1's where both CAK45 and
+    // CAK45-1 are listed. Empty when none does.
+    QString modelBeginning(const QString& text) const;
 
 private:
     // The products with a capacitance in [low, high]; false with the engine's reason.
@@ -94,6 +99,7 @@ private:
     CheckData m_data;
     QHash<RatingKey, CaseBox> m_boxes;
     QHash<QString, CaseBox> m_letterSizes;
+    QStringList m_models; // the longest first
     QHash<QByteArray, QString> m_texts;
     std::optional<std::pair<double, CapacityParts>> m_current;
     CheckConditions m_checkedUnder;

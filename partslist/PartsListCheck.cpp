@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -167,6 +168,13 @@ QString productName(const CheckProduct& p)
 
 } // namespace
 
+QString partName(const CheckProduct& p)
+{
+    return QStringLiteral("%1 %2V %3 %4")
+        .arg(p.model, p.voltage ? formatReal(*p.voltage) : QStringLiteral("?"), p.caseCode, p.grade)
+        .trimmed();
+}
+
 std::optional<Preference> preferenceByKey(const QString& key)
 {
     if (key == u"fit")
@@ -204,6 +212,132 @@ QString positionVerdictKey(const PositionChoice& position)
         return QStringLiteral("unreadable");
     return position.choice() ? QStringLiteral("pass") : QStringLiteral("fail");
 }
+
+namespace {
+
+// The part a line names, among the parts of its capacitance (held by the catalogue, checked
+// under the line's conditions): its model, case, voltage and grade as the list gives them;
+// what the list leaves open (a grade, or a model's case or voltage) is the one the preference
+// takes among those the catalogue has, and said. None found, the line is chosen for as any.
+void findListed(PositionChoice& position, PartsListCatalogue& catalogue, const CapacityParts& all,
+                const ChoiceOptions& options)
+{
+    const PartsListLine& line = position.line;
+    const QString text = line.partNumber.trimmed();
+    if (text.isEmpty())
+        return;
+    auto notFound = [&position, &text] {
+        position.listedNotes
+            << QStringLiteral("产品目录中无清单指定的“%1”，按容量、电压、封装选型").arg(text);
+    };
+    const QString model = catalogue.modelBeginning(text);
+    if (model.isEmpty()) {
+        notFound();
+        return;
+    }
+    // What the list fixes of the part: an ordering code all but the grade, a model alone its
+    // series, the line's columns the rest.
+    QString caseCode = line.footprint.caseCode;
+    std::optional<double> volts = line.ratedVolts;
+    const bool codeGiven = text.size() > model.size();
+    if (codeGiven) {
+        const std::optional<OrderingCode> code = readOrderingCode(text, model);
+        if (!code ||
+            std::abs(code->microfarads - line.microfarads.value_or(0)) > 1e-9 * code->microfarads) {
+            notFound();
+            return;
+        }
+        caseCode = code->caseCode;
+        volts = code->ratedVolts;
+    }
+    const QString grade = line.gradeText.trimmed();
+    const Footprint footprint = letterAsSize(line.footprint, catalogue);
+    struct Match
+    {
+        std::uint32_t part;
+        const PartRun* run;
+    };
+    std::vector<Match> matches;
+    for (const PartRun& run : all.runs) {
+        const CheckProduct& first = all.parts[run.parts.front()].product;
+        if (first.model.compare(model, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!caseCode.isEmpty() ? first.caseCode.compare(caseCode, Qt::CaseInsensitive) != 0
+                                : !caseFits(run, first, footprint, catalogue.boxes(), false))
+            continue;
+        for (const std::uint32_t i : run.parts) {
+            const CheckProduct& p = all.parts[i].product;
+            if (volts && (!p.voltage || std::abs(*p.voltage - *volts) > 1e-9 * *volts))
+                continue;
+            if (!grade.isEmpty() && p.grade.trimmed() != grade)
+                continue;
+            matches.push_back({i, &run});
+        }
+    }
+    if (matches.empty()) {
+        notFound();
+        return;
+    }
+    // A grade left open is taken at the lowest one asked for or above, where the part has one.
+    if (grade.isEmpty() && options.lowestGrade > 0) {
+        std::vector<Match> graded;
+        std::copy_if(matches.begin(), matches.end(), std::back_inserter(graded),
+                     [&all, &options](const Match& m) {
+                         return gradeRank(all.parts[m.part].product.grade) >= options.lowestGrade;
+                     });
+        if (!graded.empty())
+            matches = std::move(graded);
+    }
+    // The one the preference takes: the best passing, else the nearest miss.
+    auto better = [&](const Match& m, const Match& than) {
+        const CheckResult& r = catalogue.check(m.part);
+        // Checked before, so the call adds nothing and r stays valid.
+        const CheckResult& b = catalogue.check(than.part);
+        const bool passes = r.verdict == CheckVerdict::Pass;
+        if (passes != (b.verdict == CheckVerdict::Pass))
+            return passes;
+        if (!passes)
+            return isNearerMiss(r, b);
+        return ranked(options.prefer, r, all.parts[m.part], m.part, *m.run) <
+               ranked(options.prefer, b, all.parts[than.part], than.part, *than.run);
+    };
+    const Match* best = &matches.front();
+    for (const Match& m : matches) {
+        if (better(m, *best))
+            best = &m;
+    }
+    const CheckResult& r = catalogue.check(best->part);
+    const CheckProduct& p = r.product;
+    position.listed = std::make_shared<const Candidate>(
+        Candidate{r, all.parts[best->part].price, best->run->box});
+    position.listedPasses = r.verdict == CheckVerdict::Pass;
+    if (!position.listedPasses) {
+        position.listedFailure = verdictText(r);
+    } else if (options.lowestGrade > 0 && gradeRank(p.grade) < options.lowestGrade) {
+        position.listedPasses = false;
+        position.listedFailure =
+            QStringLiteral("不合格：等级低于%1").arg(gradesFromLowest().value(options.lowestGrade));
+    }
+    // Said where the list left a choice the catalogue offers.
+    auto open = [&matches, &all](auto field) {
+        for (const Match& m : matches) {
+            if (field(all.parts[m.part].product) != field(all.parts[matches[0].part].product))
+                return true;
+        }
+        return false;
+    };
+    auto assumed = [&position](const QString& field, const QString& taken) {
+        position.listedNotes << QStringLiteral("清单未指定%1，按%2").arg(field, taken);
+    };
+    if (caseCode.isEmpty() && open([](const CheckProduct& c) { return c.caseCode; }))
+        assumed(QStringLiteral("壳号"), p.caseCode);
+    if (!volts && open([](const CheckProduct& c) { return c.voltage; }))
+        assumed(QStringLiteral("额定电压"), formatReal(p.voltage.value_or(0)) + u'V');
+    if (grade.isEmpty() && open([](const CheckProduct& c) { return c.grade; }))
+        assumed(QStringLiteral("等级"), p.grade);
+}
+
+} // namespace
 
 BoardTotals boardTotals(const std::vector<PositionChoice>& positions)
 {
@@ -257,11 +391,18 @@ void chooseFor(PositionChoice& position, PartsListCatalogue& catalogue,
         position.reason = QStringLiteral("无法读取产品目录");
         return;
     }
+    catalogue.checkUnder(*conditions);
+    findListed(position, catalogue, *all, options);
+    // A grade the list gives is the least any part put in its place has: no buyer puts an
+    // industrial part where a military one was drawn.
+    const int lowestGrade = std::max(options.lowestGrade, gradeRank(line.gradeText.trimmed()));
+    if (lowestGrade > options.lowestGrade && !position.listedPasses)
+        position.listedNotes
+            << QStringLiteral("按清单等级%1及以上选型").arg(gradesFromLowest().value(lowestGrade));
     if (all->parts.empty()) {
         position.reason = QStringLiteral("目录中无此容量的产品");
         return;
     }
-    catalogue.checkUnder(*conditions);
     int fitting = 0;
     int checked = 0;
     std::optional<std::pair<std::uint32_t, const PartRun*>> nearest; // part and its run
@@ -283,7 +424,7 @@ void chooseFor(PositionChoice& position, PartsListCatalogue& catalogue,
         for (auto i = from; i != run.parts.end(); ++i) {
             const CataloguePart& c = all->parts[*i];
             ++fitting;
-            if (options.lowestGrade > 0 && gradeRank(c.product.grade) < options.lowestGrade)
+            if (lowestGrade > 0 && gradeRank(c.product.grade) < lowestGrade)
                 continue;
             ++checked;
             const CheckResult& r = catalogue.check(*i);
@@ -309,8 +450,8 @@ void chooseFor(PositionChoice& position, PartsListCatalogue& catalogue,
         return;
     }
     if (checked == 0) {
-        position.reason = QStringLiteral("无%1及以上等级的产品")
-                              .arg(gradesFromLowest().value(options.lowestGrade));
+        position.reason =
+            QStringLiteral("无%1及以上等级的产品").arg(gradesFromLowest().value(lowestGrade));
         return;
     }
     if (passing.empty()) {
@@ -333,9 +474,10 @@ void chooseFor(PositionChoice& position, PartsListCatalogue& catalogue,
 }
 
 // What a position's choice reads of its line, so that positions alike are checked once.
-using ChoiceKey = std::tuple<double, std::optional<double>, QString, QString, double, double,
-                             std::optional<double>, QString, std::optional<double>,
-                             std::optional<double>, std::optional<double>, std::optional<double>>;
+using ChoiceKey =
+    std::tuple<double, std::optional<double>, QString, QString, double, double,
+               std::optional<double>, QString, std::optional<double>, std::optional<double>,
+               std::optional<double>, std::optional<double>, QString, QString>;
 
 ChoiceKey choiceKey(const PartsListLine& l)
 {
@@ -351,7 +493,9 @@ ChoiceKey choiceKey(const PartsListLine& l)
             l.workingVolts,
             l.rippleMilliamps,
             l.rippleKilohertz,
-            l.ambientCelsius};
+            l.ambientCelsius,
+            l.partNumber,
+            l.gradeText};
 }
 
 // Each position's choice for its line.
@@ -396,6 +540,10 @@ bool checkPositions(CatalogueDb& db, const ChoiceOptions& options,
                 p.chosen = same.chosen;
                 p.nearestMiss = same.nearestMiss;
                 p.reason = same.reason;
+                p.listed = same.listed;
+                p.listedPasses = same.listedPasses;
+                p.listedFailure = same.listedFailure;
+                p.listedNotes = same.listedNotes;
                 continue;
             }
         }
@@ -451,18 +599,20 @@ ConditionTexts defaultConditionTexts()
 
 QStringList positionRecordHeader()
 {
-    return {QStringLiteral("reference"), QStringLiteral("quantity"),   QStringLiteral("value"),
-            QStringLiteral("capacity"),  QStringLiteral("voltage"),    QStringLiteral("case"),
-            QStringLiteral("model"),     QStringLiteral("grade"),      QStringLiteral("margin"),
-            QStringLiteral("fit"),       QStringLiteral("unit_price"), QStringLiteral("line_price"),
-            QStringLiteral("verdict"),   QStringLiteral("reason")};
+    return {
+        QStringLiteral("reference"),  QStringLiteral("quantity"),   QStringLiteral("value"),
+        QStringLiteral("capacity"),   QStringLiteral("voltage"),    QStringLiteral("case"),
+        QStringLiteral("model"),      QStringLiteral("grade"),      QStringLiteral("margin"),
+        QStringLiteral("fit"),        QStringLiteral("unit_price"), QStringLiteral("line_price"),
+        QStringLiteral("verdict"),    QStringLiteral("reason"),     QStringLiteral("source"),
+        QStringLiteral("alternative")};
 }
 
 QStringList positionRecord(const PositionChoice& position)
 {
     const PartsListLine& line = position.line;
     QStringList fields{line.reference, QString::number(line.quantity), line.valueText};
-    const Candidate* c = position.choice();
+    const Candidate* c = position.shownPart();
     QString reason = line.notFitted      ? QStringLiteral("不贴装（%1）").arg(line.notFittedBy)
                      : line.isReadable() ? position.reason
                                          : line.reason;
@@ -472,16 +622,43 @@ QStringList positionRecord(const PositionChoice& position)
                << p.caseCode << p.model << p.grade << checkFigure(c->result.margin)
                << fitFigure(c->result.fit) << (c->price ? formatReal(*c->price) : QString())
                << (c->price ? formatReal(line.quantity * *c->price) : QString());
-        if (!c->price)
-            reason = QStringLiteral("缺少价格");
+        if (position.isListed() && !position.listedPasses) {
+            // Why no other part passes either, where none does.
+            reason = QStringLiteral("清单指定的产品%1").arg(position.listedFailure) +
+                     (position.passing.empty() && !position.reason.isEmpty()
+                          ? QStringLiteral("；") + position.reason
+                          : QString());
+        } else {
+            reason = c->price ? QString() : QStringLiteral("缺少价格");
+        }
     } else {
-        // The chosen part's nine fields, empty.
+        // The line's part's nine fields, empty.
         for (int i = 0; i < 9; ++i)
             fields << QString();
     }
-    if (const QString notes = line.notes(); !notes.isEmpty())
-        reason = reason.isEmpty() ? notes : reason + QStringLiteral("；") + notes;
-    fields << positionVerdictKey(position) << reason;
+    QStringList notes;
+    if (position.listed && position.picked) {
+        notes << QStringLiteral("已改选，清单指定 %1%2")
+                     .arg(partName(position.listed->result.product),
+                          position.listedPasses
+                              ? QString()
+                              : QStringLiteral("（%1）").arg(position.listedFailure));
+    }
+    if (line.isReadable() && !line.notFitted)
+        notes << position.listedNotes;
+    if (const QString said = line.notes(); !said.isEmpty())
+        notes << said;
+    if (!notes.isEmpty()) {
+        const QString joined = notes.join(QStringLiteral("；"));
+        reason = reason.isEmpty() ? joined : reason + QStringLiteral("；") + joined;
+    }
+    const bool found = line.isReadable() && !line.notFitted;
+    const Candidate* alternative = position.alternative();
+    fields << positionVerdictKey(position) << reason
+           << (!found                ? QString()
+               : position.isListed() ? QStringLiteral("listed")
+                                     : QStringLiteral("chosen"))
+           << (alternative ? partName(alternative->result.product) : QString());
     return fields;
 }
 

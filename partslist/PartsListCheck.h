@@ -75,15 +75,39 @@ struct PositionChoice
     // Shared as the passing parts are; none when every part checked passes.
     std::shared_ptr<const Candidate> nearestMiss;
     QString reason; // why none is chosen; empty when one is
+    // The part the line names (PartsListLine::partNumber), found in the catalogue and checked
+    // under the line's conditions; none where it names none or the catalogue has no such part.
+    // While it stands, it is the line's part, passing or not, and `passing` offers the others.
+    std::shared_ptr<const Candidate> listed;
+    bool listedPasses = false;
+    QString listedFailure; // why the listed part does not pass: "不合格：降额"
+    // What was read or assumed of the named part (another maker's, a grade left open), said in
+    // the line's reason.
+    QStringList listedNotes;
+    bool picked = false; // another part taken by hand: the listed one no longer stands
 
-    const Candidate* choice() const
+    bool isListed() const { return listed && !picked; }
+    // The part the line shows: the listed one while it stands, else the chosen one.
+    const Candidate* shownPart() const
     {
+        if (isListed())
+            return listed.get();
         return chosen >= 0 && chosen < int(passing.size()) ? &passing[size_t(chosen)] : nullptr;
+    }
+    // The line's part where it passes.
+    const Candidate* choice() const { return isListed() && !listedPasses ? nullptr : shownPart(); }
+    // The best passing part for a listed part that fails; none otherwise.
+    const Candidate* alternative() const
+    {
+        return isListed() && !listedPasses && !passing.empty() ? &passing[0] : nullptr;
     }
 };
 
-// What the command's verdict column says: pass, fail (no part passes), unreadable or not_fitted
-// (marked not to be placed).
+// A part as the alternative column and the reasons name it: "CA45 16V B 工业级".
+QString partName(const CheckProduct& product);
+
+// What the command's verdict column says: pass, fail (no part passes, or the listed part does
+// not), unreadable or not_fitted (marked not to be placed).
 QString positionVerdictKey(const PositionChoice& position);
 
 struct BoardTotals
@@ -118,13 +142,16 @@ bool checkPartsList(CatalogueDb& db, PartsList&& list, const ChoiceOptions& opti
 ConditionTexts defaultConditionTexts();
 
 // The table of the command's output and of an export: its column names, and one position's
-// fields. Of the chosen part: capacity, voltage, case, model, grade, margin, FIT and prices;
-// the reason says why none is chosen, or that the part's price is missing.
+// fields. Of the line's part (the listed one, else the chosen one): capacity, voltage, case,
+// model, grade, margin, FIT and prices; the reason says why none is chosen, why the listed part
+// fails, or that the part's price is missing. Then, after the reason so that the columns
+// before keep their places, the source (listed or chosen; empty for a line with no part to
+// find) and the alternative to a listed part that fails.
 QStringList positionRecordHeader();
 QStringList positionRecord(const PositionChoice& position);
 // The columns of positionRecord that hold texts from the file or the catalogue, and those that
 // hold numbers (when not empty).
-inline constexpr int kPositionTextColumns[] = {0, 2, 5, 6, 7, 13};
+inline constexpr int kPositionTextColumns[] = {0, 2, 5, 6, 7, 13, 15};
 inline constexpr int kPositionNumberColumns[] = {1, 3, 4, 8, 9, 10, 11};
 // One position as a line of the command's CSV, its texts made safe, without the line break.
 QString positionCsvLine(const PositionChoice& position);

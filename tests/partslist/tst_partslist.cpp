@@ -45,6 +45,10 @@ private slots:
     void describedLines();
     void kinds_data();
     void kinds();
+    void orderingCodes_data();
+    void orderingCodes();
+    void namedParts_data();
+    void namedParts();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -914,3 +918,129 @@ void TestPartsList::kinds()
 
 QTEST_GUILESS_MAIN(TestPartsList)
 #include "tst_partslist.moc"
+
+void TestPartsList::orderingCodes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("model"); // the model known to begin it; empty: any
+    // "model case volts µF tolerance", empty when the text is no ordering code.
+    QTest::addColumn<QString>("read");
+
+    QTest::addRow("µF") << "CA45-B-16V-10μF-K"
+                        << ""
+                        << "CA45 B 16 10 K";
+    QTest::addRow("micro sign, lower case") << "ca45-b-16v-10µf-k"
+                                            << ""
+                                            << "ca45 B 16 10 K";
+    QTest::addRow("three-digit pF code") << "CAK45-C-25V-226-M"
+                                         << ""
+                                         << "CAK45 C 25 22 M";
+    QTest::addRow("no tolerance") << "CAK45-C-6.3V-476"
+                                  << ""
+                                  << "CAK45 C 6.3 47 ";
+    QTest::addRow("hyphen in the model") << "CAK45-1-C-16V-47uF-J"
+                                         << ""
+                                         << "CAK45-1 C 16 47 J";
+    QTest::addRow("model known") << "CAK45-1-C-16V-47uF-J"
+                                 << "CAK45-1"
+                                 << "CAK45-1 C 16 47 J";
+    // The shorter model leaves "1-C-16V-47uF-J", which is no code.
+    QTest::addRow("shorter model known") << "CAK45-1-C-16V-47uF-J"
+                                         << "CAK45"
+                                         << "";
+    QTest::addRow("model not at the start") << "CAK45-C-16V-476-K"
+                                            << "CA45"
+                                            << "";
+    QTest::addRow("plain value") << "10uF/16V"
+                                 << ""
+                                 << "";
+    QTest::addRow("another maker's part number") << "TAJB106K016RNJ"
+                                                 << ""
+                                                 << "";
+    QTest::addRow("no model") << "-B-16V-10uF-K"
+                              << ""
+                              << "";
+    QTest::addRow("tolerance not a letter") << "CA45-B-16V-10uF-10%"
+                                            << ""
+                                            << "";
+    QTest::addRow("voltage without V") << "CA45-B-16-10uF-K"
+                                       << ""
+                                       << "";
+}
+
+void TestPartsList::orderingCodes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, model);
+    QFETCH(QString, read);
+    const std::optional<OrderingCode> code =
+        model.isEmpty() ? readOrderingCode(text) : readOrderingCode(text, model);
+    const QString got = code ? QStringLiteral("%1 %2 %3 %4 %5")
+                                   .arg(code->model, code->caseCode)
+                                   .arg(code->ratedVolts)
+                                   .arg(code->microfarads)
+                                   .arg(code->tolerance)
+                             : QString();
+    QCOMPARE(got, read);
+}
+
+// A list that names its parts: a model column (by any of its titles) or an ordering code in
+// the value column, and the grade; the code's value, voltage and case are the line's where
+// its columns give none.
+void TestPartsList::namedParts_data()
+{
+    QTest::addColumn<QString>("csv");
+    // Each line as "reference µF V case | part number | grade | warning".
+    QTest::addColumn<QStringList>("positions");
+
+    QTest::addRow("型号 and 等级")
+        << "位号,容量,额定电压,封装,型号,等级\nC1,47uF,16V,C,CAK45-1,军品级\nC2,47uF,16V,B,,\n"
+        << QStringList{"C1 47 16 C | CAK45-1 | 军品级 | ", "C2 47 16 B |  |  | "};
+    QTest::addRow("MPN and Grade") << "Reference,Value,Footprint,MPN,Grade\n"
+                                      "C1,10uF/16V,3528,TAJB106K016RNJ,工业级\n"
+                                   << QStringList{"C1 10 16 3528 | TAJB106K016RNJ | 工业级 | "};
+    QTest::addRow("Manufacturer Part Number and 质量等级")
+        << "Designator,Comment,Manufacturer Part Number,质量等级\nC1,10uF 16V B,CA45,七专级\n"
+        << QStringList{"C1 10 16 B | CA45 | 七专级 | "};
+    QTest::addRow("Part Number") << "Ref,Value,Case,Part Number\nC1,22uF,C,CA45-C-25V-226-K\n"
+                                 << QStringList{"C1 22 25 C | CA45-C-25V-226-K |  | "};
+    QTest::addRow("料号") << "位号,规格,料号\nC1,10uF 16V B,CA45\n"
+                          << QStringList{"C1 10 16 B | CA45 |  | "};
+    QTest::addRow("型号 holding a value names no part")
+        << "位号,容量,封装,型号\nC1,10uF,B,10uF/16V\n"
+        << QStringList{"C1 10 0 B |  |  | "};
+    QTest::addRow("ordering codes as the value")
+        << "位号,规格型号,数量\nC1,CA45-B-16V-10μF-K,1\nC2,CAK45-C-25V-226-M,1\n"
+           "C3,CAK45-1-C-6.3V-476,1\n"
+        << QStringList{"C1 10 16 B | CA45-B-16V-10μF-K |  | ",
+                       "C2 22 25 C | CAK45-C-25V-226-M |  | ",
+                       "C3 47 6.3 C | CAK45-1-C-6.3V-476 |  | "};
+    QTest::addRow("ordering code beside the value")
+        << "位号,规格型号,参数,数量\nC1,CA45-B-16V-10uF-K,10uF 16V B,1\n"
+        << QStringList{"C1 10 16 B | CA45-B-16V-10uF-K |  | "};
+    // The columns of the line say how it is placed; the part named says what it is.
+    QTest::addRow("a model column's code before a value that differs")
+        << "位号,容量,封装,型号\nC1,22uF,3528,CA45-B-16V-10uF-K\n"
+        << QStringList{"C1 10 16 3528 | CA45-B-16V-10uF-K |  | "
+                       "容量“22uF”与型号“CA45-B-16V-10uF-K”的容量不符，按型号"};
+}
+
+void TestPartsList::namedParts()
+{
+    QFETCH(QString, csv);
+    QFETCH(QStringList, positions);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsListRows(readCsvCells(csv.toUtf8()), &list, &message), qPrintable(message));
+    QStringList read;
+    for (const PartsListLine& line : list.lines) {
+        QVERIFY2(line.isReadable(), qPrintable(line.reference + ": " + line.reason));
+        read << QStringLiteral("%1 %2 %3 %4 | %5 | %6 | %7")
+                    .arg(line.reference)
+                    .arg(line.microfarads.value_or(0))
+                    .arg(line.ratedVolts.value_or(0))
+                    .arg(line.footprint.caseCode + line.footprint.eiaCode, line.partNumber,
+                         line.gradeText, line.warning);
+    }
+    QCOMPARE(read, positions);
+}

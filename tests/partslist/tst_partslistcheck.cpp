@@ -43,6 +43,9 @@ private slots:
     void commandRefuses();
     void longListsInBoundedMemory_data();
     void longListsInBoundedMemory();
+    void listedParts_data();
+    void listedParts();
+    void commandAddsSourceAndAlternativeLast();
 
 private:
     std::vector<PositionChoice> check(const ChoiceOptions& options);
@@ -540,12 +543,13 @@ void TestPartsListCheck::longReferencesKeptWholeInTheWorkbook()
     }
     QVERIFY(titles >= 0);
     const QStringList& header = rows[size_t(titles)];
-    QCOMPARE(header.mid(14), QStringList{"reference_continued"});
+    // After the source and the alternative, the last columns.
+    QCOMPARE(header.mid(14), (QStringList{"source", "alternative", "reference_continued"}));
     const QStringList& line = rows[size_t(titles) + 1];
     QCOMPARE(line[1], "7000");
     for (const QString& cell : line)
         QVERIFY(cell.size() <= 32767);
-    QCOMPARE(line[0] + line.mid(14).join(QString()), all);
+    QCOMPARE(line[0] + line.mid(16).join(QString()), all);
     // Each cell ends at a reference's end.
     QVERIFY(line[0].endsWith(u','));
     QCOMPARE(rows[size_t(titles) + 2].value(0), "C9999");
@@ -669,3 +673,138 @@ void TestPartsListCheck::longListsInBoundedMemory()
 
 QTEST_GUILESS_MAIN(TestPartsListCheck)
 #include "tst_partslistcheck.moc"
+
+// A list that names its parts: each named part found in the catalogue is checked as it is
+// (its verdict its own, the best passing part offered in its place when it fails); a part the
+// catalogue does not hold is said, and the line chosen for as any other.
+void TestPartsListCheck::listedParts_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<Preference>("prefer");
+    QTest::addColumn<int>("lowestGrade");
+    QTest::addColumn<double>("workingVolts");
+    // Each line as "verdict source model grade voltage case | alternative | reason".
+    QTest::addColumn<QStringList>("lines");
+
+    const QString notHeld = "产品目录中无清单指定的“%1”，按容量、电压、封装选型";
+    QTest::addRow("model and grade columns, by FIT")
+        << QByteArray(kListedListCsv) << Preference::Fit << 0 << 5.0
+        << QStringList{"pass listed CAK45-1 军品级 16 C |  | ",
+                       "pass listed CAK45-1 军品级 16 C |  | 清单未指定等级，按军品级",
+                       "fail listed CAK45 工业级 6.3 B | CAK45 16V B 工业级 | "
+                       "清单指定的产品不合格：电压降额；按清单等级工业级及以上选型",
+                       "pass chosen CAK45-1 军品级 16 C |  | " + notHeld.arg("TAJC476K016RNJ"),
+                       "pass listed CAK45 工业级 16 B |  | "};
+    // The grade left open goes the preference's way; another maker's part too.
+    QTest::addRow("model and grade columns, by price")
+        << QByteArray(kListedListCsv) << Preference::Price << 0 << 5.0
+        << QStringList{"pass listed CAK45-1 军品级 16 C |  | ",
+                       "pass listed CAK45-1 工业级 16 C |  | 清单未指定等级，按工业级",
+                       "fail listed CAK45 工业级 6.3 B | CAK45 16V B 工业级 | "
+                       "清单指定的产品不合格：电压降额；按清单等级工业级及以上选型",
+                       "pass chosen CAK45-1 工业级 16 C |  | " + notHeld.arg("TAJC476K016RNJ"),
+                       "pass listed CAK45 工业级 16 B |  | "};
+    // A listed part below the lowest grade asked for fails; no other part of its grade offers.
+    QTest::addRow("model and grade columns, only 军品级")
+        << QByteArray(kListedListCsv) << Preference::Fit << 3 << 5.0
+        << QStringList{"pass listed CAK45-1 军品级 16 C |  | ",
+                       "pass listed CAK45-1 军品级 16 C |  | ",
+                       "fail listed CAK45 工业级 6.3 B |  | "
+                       "清单指定的产品不合格：电压降额；无军品级及以上等级的产品",
+                       "pass chosen CAK45-1 军品级 16 C |  | " + notHeld.arg("TAJC476K016RNJ"),
+                       "fail listed CAK45 工业级 16 B |  | "
+                       "清单指定的产品不合格：等级低于军品级；无军品级及以上等级的产品"};
+    // CAK45-1-C-… is CAK45-1's; 476 is 47 µF.
+    QTest::addRow("ordering codes, by FIT")
+        << QByteArray(kOrderingCodesCsv) << Preference::Fit << 0 << 5.0
+        << QStringList{"pass listed CAK45-1 军品级 16 C |  | 清单未指定等级，按军品级",
+                       "fail listed CAK45 工业级 6.3 B | CAK45 16V B 工业级 | "
+                       "清单指定的产品不合格：电压降额",
+                       "pass listed CAK45 工业级 16 C |  | ",
+                       "pass chosen CAK45 工业级 16 B |  | " + notHeld.arg("XYZ45-B-16V-47uF-K")};
+    QTest::addRow("ordering codes, by price")
+        << QByteArray(kOrderingCodesCsv) << Preference::Price << 0 << 5.0
+        << QStringList{"pass listed CAK45-1 工业级 16 C |  | 清单未指定等级，按工业级",
+                       "fail listed CAK45 工业级 6.3 B | CAK45 16V B 工业级 | "
+                       "清单指定的产品不合格：电压降额",
+                       "pass listed CAK45 工业级 16 C |  | ",
+                       "pass chosen CAK45 工业级 16 B |  | " + notHeld.arg("XYZ45-B-16V-47uF-K")};
+    // At 12 V no 47 µF part passes: a failing listed part has no alternative, and says why
+    // (the nearest miss of its capacitance, rating and case: the lower id among equals).
+    QTest::addRow("ordering codes, nothing passes")
+        << QByteArray(kOrderingCodesCsv) << Preference::Fit << 0 << 12.0
+        << QStringList{"fail listed CAK45-1 军品级 16 C |  | "
+                       "清单指定的产品不合格：电压降额；无合格产品：最接近的CAK45 C 16V不满足"
+                       "电压降额；清单未指定等级，按军品级",
+                       "fail listed CAK45 工业级 6.3 B |  | "
+                       "清单指定的产品不合格：电压降额；无合格产品：最接近的CAK45 B 16V不满足"
+                       "电压降额",
+                       "fail listed CAK45 工业级 16 C |  | "
+                       "清单指定的产品不合格：电压降额；无合格产品：最接近的CAK45 C 16V不满足"
+                       "电压降额",
+                       "fail chosen     |  | 无合格产品：最接近的CAK45 B 16V不满足电压降额；" +
+                           notHeld.arg("XYZ45-B-16V-47uF-K")};
+}
+
+void TestPartsListCheck::listedParts()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(Preference, prefer);
+    QFETCH(int, lowestGrade);
+    QFETCH(double, workingVolts);
+    QFETCH(QStringList, lines);
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsListRows(readCsvCells(csv), &list, &message), qPrintable(message));
+    ChoiceOptions options = defaults(prefer);
+    options.lowestGrade = lowestGrade;
+    options.conditions.workingVolts = workingVolts;
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(m_catalogue, list, options, &positions, &error), qPrintable(error));
+    QStringList got;
+    for (const PositionChoice& p : positions) {
+        const QStringList r = positionRecord(p);
+        got << QStringLiteral("%1 %2 %3 %4 %5 %6 | %7 | %8")
+                   .arg(r[12], r[14], r[6], r[7], r[4], r[5], r[15], r[13]);
+        // A failing listed part is in no sum; a passing one is the line's part.
+        QCOMPARE(p.choice() != nullptr, r[12] == "pass");
+        if (r[14] == "listed")
+            QCOMPARE(p.shownPart(), p.listed.get());
+    }
+    QCOMPARE(got, lines);
+}
+
+// The command prints the two new columns after the reason, the others as they always were,
+// and the same lines as the library.
+void TestPartsListCheck::commandAddsSourceAndAlternativeLast()
+{
+    const QString path = m_dir.filePath("listed.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kListedListCsv);
+    file.close();
+    const CommandRun run = runCommand({"--catalogue", m_catalogue, "--parts-list", path,
+                                       "--voltage", "5", "--temperature", "25"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.value(0), "reference,quantity,value,capacity,voltage,case,model,grade,margin,"
+                               "fit,unit_price,line_price,verdict,reason,source,alternative");
+    PartsList list;
+    QString message;
+    QVERIFY2(readPartsList(path, &list, &message), qPrintable(message));
+    std::vector<PositionChoice> positions;
+    QString error;
+    QVERIFY2(checkList(m_catalogue, list, defaults(), &positions, &error), qPrintable(error));
+    QStringList expected{csvLine(positionRecordHeader())};
+    for (const PositionChoice& p : positions)
+        expected << positionCsvLine(p);
+    QCOMPARE(run.out, expected);
+    const CellRows rows = readCsvCells(run.out.join('\n').toUtf8());
+    QCOMPARE(rows.size(), 6u);
+    QCOMPARE(rows[3].mid(12),
+             (QStringList{"fail", "清单指定的产品不合格：电压降额；按清单等级工业级及以上选型",
+                          "listed", "CAK45 16V B 工业级"}));
+    QCOMPARE(rows[4].at(14), "chosen");
+    QVERIFY2(run.errors.contains("positions 5: 4 chosen, 1 without a passing part, 0 unreadable"),
+             qPrintable(run.errors));
+}

@@ -78,6 +78,7 @@ private slots:
     void chartShowsTheLargestShares();
     void markedLinesAsTheCommandGivesThem();
     void longReferencesKeptWholeInTheExport();
+    void listedPartsAsTheCommandGivesThem();
 
 private:
     void typeDefaults(PartsListWindow& window, const QString& prefer);
@@ -87,6 +88,16 @@ private:
     CatalogueDb m_db;
     std::vector<MessageRequest> m_messages;
 };
+
+namespace {
+
+// The command's source as the window says it, where no part was picked by hand.
+QString sourceText(const QString& key)
+{
+    return key == "listed" ? "清单指定" : key == "chosen" ? "自动选择" : "";
+}
+
+} // namespace
 
 void TestPartsListWindow::initTestCase()
 {
@@ -456,7 +467,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
                 shown << list->cellText(row, column);
         }
         QStringList printed = line.mid(0, 12);
-        printed << line[13];
+        printed << line[13] << sourceText(line[14]) << line[15];
         // The window writes money with two decimals where the command writes the number.
         for (const int price : {10, 11}) {
             bool number = false;
@@ -511,9 +522,9 @@ void TestPartsListWindow::longReferencesKeptWholeInTheExport()
         return !row.isEmpty() && row[0] == "位号";
     });
     QVERIFY(titles != rows.end());
-    QCOMPARE(titles->mid(14), QStringList{"位号（续）"});
+    QCOMPARE(titles->mid(14), (QStringList{"来源", "替代型号", "位号（续）"}));
     const QStringList& line = *(titles + 1);
-    QCOMPARE(line[0] + line.mid(14).join(QString()), all);
+    QCOMPARE(line[0] + line.mid(16).join(QString()), all);
 }
 
 // The board count takes whole numbers from one up: a 0 typed is refused at the box, and a box
@@ -576,3 +587,99 @@ void TestPartsListWindow::checkingAgainKeepsThePicks()
 
 QTEST_MAIN(TestPartsListWindow)
 #include "tst_partslistwindow.moc"
+
+// A list that names its parts: the window says which are the list's own and offers the
+// alternative to a failing one, as the command prints them; a pick by hand is said, and the
+// listed part it replaced stays in the reason.
+void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
+{
+    const QString path = m_dir.filePath("listed.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kListedListCsv);
+    file.close();
+    QProcess process;
+    process.start(CHECK_EXECUTABLE, {"--catalogue", m_catalogue, "--parts-list", path, "--voltage",
+                                     "5", "--temperature", "25", "--prefer", "fit"});
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitCode(), 0);
+    const CellRows command = readCsvCells(process.readAllStandardOutput());
+    QCOMPARE(command.size(), 6u);
+
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    QVERIFY(window.openList(path));
+    auto* list = window.findChild<ReportListView*>("ListView1");
+    QCOMPARE(list->model()->headerData(14, Qt::Horizontal).toString(), "来源");
+    QCOMPARE(list->model()->headerData(15, Qt::Horizontal).toString(), "替代型号");
+    QCOMPARE(list->rowCount(), 5);
+    for (int row = 0; row < 5; ++row) {
+        const QStringList& line = command[size_t(row) + 1];
+        // Every column but the window's conditions (6), which the command does not print.
+        QStringList shown;
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (column != 6)
+                shown << list->cellText(row, column);
+        }
+        QStringList printed = line.mid(0, 12);
+        printed << line[13] << sourceText(line[14]) << line[15];
+        for (const int price : {10, 11}) {
+            bool number = false;
+            const double value = printed[price].toDouble(&number);
+            if (number)
+                printed[price] = QString::number(value, 'f', 2);
+        }
+        QCOMPARE(shown, printed);
+    }
+    // C3's listed 6.3 V part fails; C4 names another maker's part.
+    QCOMPARE(list->cellText(2, 14), "清单指定");
+    QCOMPARE(list->cellText(2, 15), "CAK45 16V B 工业级");
+    QCOMPARE(list->cellText(3, 14), "自动选择");
+
+    // Taking the alternative by hand: the line is the pick's, and says what the list named.
+    const PositionChoice& c3 = window.positions()[2];
+    QCOMPARE(c3.passing.size(), 1u);
+    window.pickCandidate(2, 0);
+    QCOMPARE(list->cellText(2, 7), "CAK45");
+    QCOMPARE(list->cellText(2, 4), "16");
+    QCOMPARE(list->cellText(2, 14), "手动选择");
+    QCOMPARE(list->cellText(2, 15), "");
+    QVERIFY2(list->cellText(2, 13).startsWith(
+                 "已改选，清单指定 CAK45 6.3V B 工业级（不合格：电压降额）"),
+             qPrintable(list->cellText(2, 13)));
+    auto* totals = window.findChild<QLabel*>("lab8");
+    QVERIFY2(totals->text().contains("位置 5：已选 5，无合格产品 0"), qPrintable(totals->text()));
+
+    // C3,C4's listed CAK45-C-16V-476-K is not the best passing part: the candidates' window
+    // opens on it, not on the best.
+    const QString codes = m_dir.filePath("codes.csv");
+    QFile codesFile(codes);
+    QVERIFY(codesFile.open(QIODevice::WriteOnly));
+    codesFile.write(kOrderingCodesCsv);
+    codesFile.close();
+    QVERIFY(window.openList(codes));
+    const PositionChoice& c3c4 = window.positions()[2];
+    QVERIFY(c3c4.isListed());
+    QCOMPARE(c3c4.listed->result.product.productId, 12);
+    int own = -1;
+    for (std::size_t i = 0; i < c3c4.passing.size(); ++i) {
+        if (c3c4.passing[i].result.product.productId == 12)
+            own = int(i);
+    }
+    QVERIFY(own > 0);
+    window.show();
+    int current = -2;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        auto* candidates = dialog->findChild<ReportListView*>("candidates");
+        QVERIFY(candidates);
+        current = candidates->currentRow();
+        QTest::keyClick(candidates, Qt::Key_Escape);
+    });
+    const QRect cell = list->visualRect(list->model()->index(2, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(current, own);
+    QCOMPARE(list->cellText(2, 14), "清单指定");
+}

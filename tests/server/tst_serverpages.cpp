@@ -586,7 +586,7 @@ void TestServerPages::applicationCheckReadsTheServer()
 }
 
 // A parts list checked against the team's catalogue chooses what the file's same rows give:
-// its statements' server texts read the same candidates.
+// its statements' server texts read the same candidates and models.
 void TestServerPages::partsListChoosesAsFromTheFile()
 {
     QStringList rules{"insert into esrFrequency values (100, 1)",
@@ -606,7 +606,8 @@ void TestServerPages::partsListChoosesAsFromTheFile()
     QVERIFY2(readPartsListRows(readCsvCells("Reference,Value,Footprint,Qty\n"
                                             "C1,10uF,C,1\n"
                                             "\"C2,C3\",4.7uF/10V,,2\n"
-                                            "C4,22uF,,1\n"),
+                                            "C4,22uF,,1\n"
+                                            "C5,CA45-A-16V-475-K,,1\n"),
                                &list, &message),
              qPrintable(message));
     ChoiceOptions options;
@@ -621,7 +622,7 @@ void TestServerPages::partsListChoosesAsFromTheFile()
     QString error;
     QVERIFY2(checkPartsList(onServer.db, list, options, &fromServer, &error), qPrintable(error));
     QVERIFY2(checkPartsList(onFile.db, list, options, &fromFile, &error), qPrintable(error));
-    QCOMPARE(fromServer.size(), size_t(3));
+    QCOMPARE(fromServer.size(), size_t(4));
     QCOMPARE(fromServer.size(), fromFile.size());
     for (std::size_t i = 0; i < fromFile.size(); ++i) {
         QCOMPARE(positionRecord(fromServer[i]), positionRecord(fromFile[i]));
@@ -633,6 +634,9 @@ void TestServerPages::partsListChoosesAsFromTheFile()
     QCOMPARE(fromServer[0].choice()->result.product.model, "CAK45");
     QCOMPARE(fromServer[1].passing.size(), size_t(4));
     QVERIFY(!fromServer[2].choice());
+    // The ordering code names product 3 through the server's list of models, as the file's.
+    QVERIFY(fromServer[3].isListed());
+    QCOMPARE(fromServer[3].listed->result.product.productId, 3);
 }
 
 // A warning of the server's (here: a rollback with nothing to roll back) is logged, not

@@ -91,7 +91,7 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
     }
     for (qsizetype i = 0; i < continued; ++i)
         sheet.titles << QStringLiteral("reference_continued");
-    QList<int> widths{90, 50, 110, 60, 50, 40, 80, 60, 60, 70, 60, 70, 70, 260};
+    QList<int> widths{90, 50, 110, 60, 50, 40, 80, 60, 60, 70, 60, 70, 70, 260, 60, 140};
     while (widths.size() < sheet.titles.size())
         widths << 90;
     QString why;
