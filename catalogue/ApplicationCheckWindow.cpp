@@ -121,6 +121,7 @@ bool checkOnWorker(CatalogueDb& db, const CheckConditions& conditions, bool whol
                    int* failed, QString* error)
 {
     CheckData rules;
+    bool counted = false; // the rows to check are in the progress's total
     // The file is read directly; a team's server through the catalogue layer.
     if (db.isServer()) {
         std::vector<CheckProduct> whole;
@@ -137,6 +138,7 @@ bool checkOnWorker(CatalogueDb& db, const CheckConditions& conditions, bool whol
         if (wholeCatalogue) {
             // Each row read and each checked counts a step.
             progress.expect(2 * countCheckProducts(db.connection(), QString(), std::nullopt));
+            counted = true;
             if (!readCheckResults(db.connection(), QString(), std::nullopt, results, error,
                                   &progress))
                 return false;
@@ -149,7 +151,7 @@ bool checkOnWorker(CatalogueDb& db, const CheckConditions& conditions, bool whol
     }
     if (!rules.isComplete())
         qCWarning(lcCheck) << "the catalogue carries no rule data: no product can be checked";
-    if (progress.total == 0)
+    if (!counted)
         progress.expect(qint64(results->size()));
     for (CheckResult& r : *results) {
         if (progress.isCancelled()) {
