@@ -166,6 +166,9 @@ int main(int argc, char* argv[])
             QApplication::processEvents();
             if (!window.openList(list))
                 failed = true;
+            // The check runs on a worker; the time counts until its rows are shown.
+            while (window.isChecking())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             window.repaint();
             QApplication::processEvents();
             shown = window.findChild<ReportListView*>(QStringLiteral("ListView1"))->rowCount();

@@ -2,6 +2,7 @@
 
 #include "CatalogueCheckReads.h"
 #include "CatalogueDb.h"
+#include "CheckRun.h"
 #include "ExportTarget.h"
 #include "FailureRate.h"
 #include "LogCategories.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -163,7 +166,73 @@ std::vector<XlsxRow> conditionRows(const CheckConditions& conditions)
     return rows;
 }
 
+// The worker's side of a check: the results sorted, and the list's rows made from them.
+bool checkOnWorker(CatalogueDb& db, const CheckConditions& conditions, bool wholeCatalogue,
+                   const std::vector<CheckProduct>& listed, CheckProgress& progress,
+                   std::vector<CheckResult>* results, std::vector<QStringList>* rows, int* passed,
+                   int* failed, QString* error)
+{
+    CheckData rules;
+    bool counted = false; // the rows to check are in the progress's total
+    // The file is read directly; a team's server through the catalogue layer.
+    if (db.isServer()) {
+        std::vector<CheckProduct> whole;
+        if (!loadCheckData(db, &rules, error) ||
+            (wholeCatalogue && !readCheckProducts(db, &whole, error, &progress)))
+            return false;
+        // The whole catalogue's rows move into the results.
+        results->reserve(whole.size());
+        for (CheckProduct& p : whole)
+            results->emplace_back().product = std::move(p);
+    } else {
+        if (!loadCheckData(db.connection(), &rules, error))
+            return false;
+        if (wholeCatalogue) {
+            // Each row read and each checked counts a step.
+            progress.expect(2 * countCheckProducts(db.connection(), QString(), std::nullopt));
+            counted = true;
+            if (!readCheckResults(db.connection(), QString(), std::nullopt, results, error,
+                                  &progress))
+                return false;
+        }
+    }
+    if (!wholeCatalogue) {
+        results->reserve(listed.size());
+        for (const CheckProduct& p : listed)
+            results->emplace_back().product = p;
+    }
+    if (!rules.isComplete())
+        qCWarning(lcCheck) << "the catalogue carries no rule data: no product can be checked";
+    if (!counted)
+        progress.expect(qint64(results->size()));
+    for (CheckResult& r : *results) {
+        if (progress.isCancelled()) {
+            *error = QStringLiteral("cancelled");
+            return false;
+        }
+        checkInPlace(conditions, r, rules);
+        progress.step();
+    }
+    sortResults(*results);
+    rows->reserve(results->size());
+    for (const CheckResult& r : *results) {
+        rows->push_back(resultCells(r, conditions.ambientCelsius));
+        *passed += r.verdict == CheckVerdict::Pass;
+        *failed += r.verdict == CheckVerdict::Fail;
+    }
+    return true;
+}
+
 } // namespace
+
+struct ApplicationCheckWindow::Outcome
+{
+    CheckConditions conditions;
+    std::vector<CheckResult> results;
+    std::vector<QStringList> rows;
+    int passed = 0;
+    int failed = 0;
+};
 
 ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<CheckProduct> listed,
                                                QWidget* parent)
@@ -192,9 +261,37 @@ ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<Chec
     connect(ui->picbtnn, &QAbstractButton::clicked, this, &ApplicationCheckWindow::RunCheck);
     connect(ui->picbtnx, &QAbstractButton::clicked, this, &ApplicationCheckWindow::ExportResults);
     useDesktopKeys(*this, ui->picbtnn);
+
+    // The bar and its button show while a check runs.
+    ui->progress1->hide();
+    ui->cancel1->hide();
+    m_run = new CheckRun(this);
+    connect(ui->cancel1, &QAbstractButton::clicked, this, &ApplicationCheckWindow::CancelCheck);
+    connect(m_run, &CheckRun::progressed, this, [this](qint64 done, qint64 total) {
+        // An unknown total shows a busy bar; a million rows fit an int.
+        ui->progress1->setRange(0, int(total));
+        ui->progress1->setValue(int(std::min(done, total)));
+    });
+    connect(m_run, &CheckRun::finished, this, &ApplicationCheckWindow::checkFinished);
 }
 
 ApplicationCheckWindow::~ApplicationCheckWindow() = default;
+
+bool ApplicationCheckWindow::isChecking() const
+{
+    return m_run->isRunning();
+}
+
+void ApplicationCheckWindow::CancelCheck()
+{
+    m_run->cancel();
+}
+
+void ApplicationCheckWindow::done(int result)
+{
+    CancelCheck();
+    QDialog::done(result);
+}
 
 void ApplicationCheckWindow::loadRemembered()
 {
@@ -243,57 +340,48 @@ void ApplicationCheckWindow::RunCheck()
     const std::optional<CheckConditions> conditions = readConditions(texts, &message);
     if (!conditions) {
         qCWarning(lcCheck) << "conditions refused:" << message;
+        CancelCheck(); // its results would pass for the new conditions'
         clearResults();
         ShowMessage(QStringLiteral("输入错误"), message, ErrorIcon, ConfirmOnly, 280);
         return;
     }
     remember();
 
-    CheckData rules;
-    std::vector<CheckProduct> whole;
+    auto outcome = std::make_shared<Outcome>();
+    outcome->conditions = *conditions;
     const bool wholeCatalogue = ui->check1->isChecked();
-    {
-        auto user = tryTakeCatalogue(m_db, "the application check");
-        if (!user) {
-            qCWarning(lcCheck) << "the catalogue is busy: no check";
-            clearResults();
-            ShowMessage(QStringLiteral("请稍候"), QStringLiteral("目录正在使用，请稍后再校核。"),
-                        InformationIcon, ConfirmOnly, kMessageWidth);
-            return;
-        }
-        QString error;
-        // The file is read directly; a team's server through the catalogue layer.
-        const bool read =
-            m_db.isServer()
-                ? loadCheckData(m_db, &rules, &error) &&
-                      (!wholeCatalogue || readCheckProducts(m_db, &whole, &error))
-                : loadCheckData(m_db.connection(), &rules, &error) &&
-                      (!wholeCatalogue || readCheckProducts(m_db.connection(), QString(),
-                                                            std::nullopt, &whole, &error));
-        if (!read) {
-            qCWarning(lcDb) << "application check: reading the catalogue:" << error;
-            clearResults();
-            ShowMessage(QStringLiteral("校核失败"), QStringLiteral("无法读取产品目录。"), ErrorIcon,
-                        ConfirmOnly, kMessageWidth);
-            return;
-        }
-    }
-    if (!rules.isComplete())
-        qCWarning(lcCheck) << "the catalogue carries no rule data: no product can be checked";
+    m_run->start(m_db, [outcome, wholeCatalogue, listed = m_listed](
+                           CatalogueDb& db, CheckProgress& progress, QString* error) {
+        Outcome& o = *outcome;
+        return checkOnWorker(db, o.conditions, wholeCatalogue, listed, progress, &o.results,
+                             &o.rows, &o.passed, &o.failed, error);
+    });
+    m_outcome = outcome;
+    ui->progress1->show();
+    ui->cancel1->show();
+}
 
-    m_results.clear();
-    m_results.reserve(wholeCatalogue ? whole.size() : m_listed.size());
-    // The whole catalogue's rows move into the results; the list's are kept for the next check.
-    if (wholeCatalogue) {
-        for (CheckProduct& p : whole)
-            m_results.push_back(checkProduct(*conditions, std::move(p), rules));
-    } else {
-        for (const CheckProduct& p : m_listed)
-            m_results.push_back(checkProduct(*conditions, p, rules));
+void ApplicationCheckWindow::checkFinished(bool cancelled, bool ok, const QString& error)
+{
+    ui->progress1->hide();
+    ui->cancel1->hide();
+    const std::shared_ptr<Outcome> outcome = std::move(m_outcome);
+    if (cancelled) {
+        qCInfo(lcCheck) << "application check cancelled; the results on show are kept";
+        ui->lab8->setText(m_conditions ? QStringLiteral("校核已取消，显示的是上次的结果。")
+                                       : QStringLiteral("校核已取消。"));
+        return;
     }
-    sortResults(m_results);
-    m_conditions = conditions;
-    showResults();
+    if (!ok) {
+        qCWarning(lcDb) << "application check: reading the catalogue:" << error;
+        clearResults();
+        ShowMessage(QStringLiteral("校核失败"), QStringLiteral("无法读取产品目录。"), ErrorIcon,
+                    ConfirmOnly, kMessageWidth);
+        return;
+    }
+    m_results = std::move(outcome->results);
+    m_conditions = outcome->conditions;
+    showResults(std::move(outcome->rows), outcome->passed, outcome->failed);
 }
 
 void ApplicationCheckWindow::clearResults()
@@ -306,17 +394,8 @@ void ApplicationCheckWindow::clearResults()
     ui->lab9->clear();
 }
 
-void ApplicationCheckWindow::showResults()
+void ApplicationCheckWindow::showResults(std::vector<QStringList> rows, int passed, int failed)
 {
-    std::vector<QStringList> rows;
-    rows.reserve(m_results.size());
-    int passed = 0;
-    int failed = 0;
-    for (const CheckResult& r : m_results) {
-        rows.push_back(resultCells(r, m_conditions->ambientCelsius));
-        passed += r.verdict == CheckVerdict::Pass;
-        failed += r.verdict == CheckVerdict::Fail;
-    }
     ReportListView* list = ui->ListView1;
     list->deleteAllRows();
     list->setRedraw(false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CatalogueDb;
+class CheckRun;
 
 namespace Ui {
 class ApplicationCheckWindow;
@@ -31,13 +32,22 @@ public:
     // The results on show, in their order.
     const std::vector<CheckResult>& results() const { return m_results; }
 
+    // Starts a check on a worker thread; the results replace those on show when it is done.
     void RunCheck();
+    // Stops the check going; the results on show stay.
+    void CancelCheck();
+    bool isChecking() const;
     void ExportResults();
 
+    // Closing stops the check going.
+    void done(int result) override;
+
 private:
+    struct Outcome;
     void loadRemembered();
     void remember() const;
-    void showResults();
+    void checkFinished(bool cancelled, bool ok, const QString& error);
+    void showResults(std::vector<QStringList> rows, int passed, int failed);
     void clearResults();
 
     std::unique_ptr<Ui::ApplicationCheckWindow> ui;
@@ -45,4 +55,6 @@ private:
     std::vector<CheckProduct> m_listed;
     std::vector<CheckResult> m_results;
     std::optional<CheckConditions> m_conditions; // of the check on show
+    CheckRun* m_run = nullptr;
+    std::shared_ptr<Outcome> m_outcome; // of the check going
 };

@@ -1,6 +1,7 @@
 #include "PartsListWindow.h"
 
 #include "CatalogueDb.h"
+#include "CheckRun.h"
 #include "ExportTarget.h"
 #include "FailureRate.h"
 #include "LogCategories.h"
@@ -271,9 +272,37 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
             [this](const QModelIndex& index) { chooseFor(index.row()); });
     // The board count changes the sums only: no new check.
     connect(ui->editbox7, &QLineEdit::textChanged, this, &PartsListWindow::showTotals);
+
+    // The bar and its button show while a check runs.
+    ui->progress1->hide();
+    ui->cancel1->hide();
+    m_run = new CheckRun(this);
+    connect(ui->cancel1, &QAbstractButton::clicked, this, &PartsListWindow::CancelCheck);
+    connect(m_run, &CheckRun::progressed, this, [this](qint64 done, qint64 total) {
+        // An unknown total shows a busy bar.
+        ui->progress1->setRange(0, int(total));
+        ui->progress1->setValue(int(std::min(done, total)));
+    });
+    connect(m_run, &CheckRun::finished, this, &PartsListWindow::checkFinished);
 }
 
 PartsListWindow::~PartsListWindow() = default;
+
+bool PartsListWindow::isChecking() const
+{
+    return m_run->isRunning();
+}
+
+void PartsListWindow::CancelCheck()
+{
+    m_run->cancel();
+}
+
+void PartsListWindow::done(int result)
+{
+    CancelCheck();
+    QDialog::done(result);
+}
 
 void PartsListWindow::loadRemembered()
 {
@@ -338,6 +367,10 @@ bool PartsListWindow::openList(const QString& path)
     m_path = path;
     m_list = std::move(list);
     m_picks.clear(); // picks are of the list they were made in
+    // The earlier list's positions are not this one's, should its check be cancelled.
+    CancelCheck();
+    m_positions.clear();
+    showPositions();
     ui->editbox6->setText(QDir::toNativeSeparators(path));
     RunCheck();
     return true;
@@ -356,6 +389,7 @@ void PartsListWindow::RunCheck()
     const std::optional<CheckConditions> conditions = readConditions(texts, &message);
     if (!conditions) {
         qCWarning(lcCheck) << "parts list: conditions refused:" << message;
+        CancelCheck(); // its positions would pass for the new conditions'
         m_positions.clear();
         showPositions();
         ShowMessage(QStringLiteral("输入错误"), message, ErrorIcon, ConfirmOnly, 280);
@@ -372,23 +406,38 @@ void PartsListWindow::RunCheck()
         preferenceByKey(ui->combox3->currentData().toString()).value_or(Preference::Fit);
     options.lowestGrade = std::max(0, ui->combox4->currentIndex());
     options.smallerCases = ui->check1->isChecked();
-    {
-        auto user = tryTakeCatalogue(m_db, "the parts-list check");
-        if (!user) {
-            ShowMessage(QStringLiteral("请稍候"), QStringLiteral("目录正在使用，请稍后再校核。"),
-                        InformationIcon, ConfirmOnly, kMessageWidth);
-            return;
-        }
-        QString error;
-        if (!checkPartsList(m_db, m_list, options, &m_positions, &error)) {
-            qCWarning(lcDb) << "parts-list check: reading the catalogue:" << error;
-            m_positions.clear();
-            showPositions();
-            ShowMessage(QStringLiteral("校核失败"), QStringLiteral("无法读取产品目录。"), ErrorIcon,
-                        ConfirmOnly, kMessageWidth);
-            return;
-        }
+    auto checked = std::make_shared<std::vector<PositionChoice>>();
+    m_run->start(m_db, [checked, options, list = m_list](CatalogueDb& db, CheckProgress& progress,
+                                                         QString* error) mutable {
+        return checkPartsList(db, std::move(list), options, checked.get(), error, &progress);
+    });
+    m_checked = checked;
+    ui->lab19->clear();
+    ui->progress1->show();
+    ui->cancel1->show();
+}
+
+void PartsListWindow::checkFinished(bool cancelled, bool ok, const QString& error)
+{
+    ui->progress1->hide();
+    ui->cancel1->hide();
+    const std::shared_ptr<std::vector<PositionChoice>> checked = std::move(m_checked);
+    if (cancelled) {
+        qCInfo(lcCheck) << "parts-list check cancelled; the positions on show are kept";
+        ui->lab19->setText(m_positions.empty()
+                               ? QStringLiteral("校核已取消。")
+                               : QStringLiteral("校核已取消，显示的是上次的结果。"));
+        return;
     }
+    if (!ok) {
+        qCWarning(lcDb) << "parts-list check: reading the catalogue:" << error;
+        m_positions.clear();
+        showPositions();
+        ShowMessage(QStringLiteral("校核失败"), QStringLiteral("无法读取产品目录。"), ErrorIcon,
+                    ConfirmOnly, kMessageWidth);
+        return;
+    }
+    m_positions = std::move(*checked);
     const QStringList dropped = keepPicks();
     showPositions();
     if (!dropped.isEmpty())
@@ -435,6 +484,7 @@ void PartsListWindow::showPositions()
         ui->ListView1->listModel()->setRowColors(int(i), positionColor(m_positions[i]));
     ui->ListView1->setRedraw(true);
     ui->lab9->clear();
+    ui->lab19->clear();
     showTotals();
     showChart();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CatalogueDb;
+class CheckRun;
 class QChartView;
 class QLabel;
 
@@ -35,12 +36,20 @@ public:
     void OpenList();
     // Reads a list and checks it; false (the user told why) when it cannot be read.
     bool openList(const QString& path);
+    // Starts a check on a worker thread; its positions replace those on show when it is done.
     void RunCheck();
+    // Stops the check going; the positions on show stay.
+    void CancelCheck();
+    bool isChecking() const;
     // Takes another of a position's passing parts (as the double-click window does).
     void pickCandidate(int row, int candidate);
     void ExportResults();
 
+    // Closing stops the check going.
+    void done(int result) override;
+
 private:
+    void checkFinished(bool cancelled, bool ok, const QString& error);
     void loadRemembered();
     void remember() const;
     void showPositions();
@@ -66,4 +75,7 @@ private:
         qint64 productId;
     };
     std::map<int, Pick> m_picks;
+    CheckRun* m_run = nullptr;
+    // What the check going gives, once it is done.
+    std::shared_ptr<std::vector<PositionChoice>> m_checked;
 };

@@ -1,5 +1,6 @@
 #include "ApplicationCheck.h"
 
+#include "CheckProgress.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "SqliteStatement.h"
@@ -546,7 +547,8 @@ namespace {
 // Steps through the products' rows, handing each to sink.
 template <typename Sink>
 bool readProductRows(const SqliteConnection& db, const QString& productClass,
-                     std::optional<double> capacity, Sink&& sink, QString* error)
+                     std::optional<double> capacity, Sink&& sink, QString* error,
+                     CheckProgress* progress = nullptr)
 {
     // Every value bound: a class or capacity of any text stays a value.
     SqliteStatement s(db, "SELECT productId, class, model, capacity, voltage, sizes, esr, rank "
@@ -562,6 +564,13 @@ bool readProductRows(const SqliteConnection& db, const QString& productClass,
     }
     SqliteStatement::Step step;
     while ((step = s.step()) == SqliteStatement::Step::Row) {
+        if (progress) {
+            if (progress->isCancelled()) {
+                *error = QStringLiteral("cancelled");
+                return false;
+            }
+            progress->step();
+        }
         CheckProduct& p = sink();
         p.productId = s.columnInteger(0);
         p.productClass = s.columnText(1);
@@ -579,9 +588,10 @@ bool readProductRows(const SqliteConnection& db, const QString& productClass,
     return true;
 }
 
-// How many rows readProductRows will hand over; 0 when they cannot be counted.
-qint64 countProductRows(const SqliteConnection& db, const QString& productClass,
-                        std::optional<double> capacity)
+} // namespace
+
+qint64 countCheckProducts(const SqliteConnection& db, const QString& productClass,
+                          std::optional<double> capacity)
 {
     SqliteStatement s(db, "SELECT count(*) FROM products WHERE (?1 = '' OR class = ?1) "
                           "AND (?2 IS NULL OR capacity = ?2)");
@@ -589,8 +599,6 @@ qint64 countProductRows(const SqliteConnection& db, const QString& productClass,
         return 0;
     return s.step() == SqliteStatement::Step::Row ? s.columnInteger(0) : 0;
 }
-
-} // namespace
 
 bool readCheckProducts(const SqliteConnection& db, const QString& productClass,
                        std::optional<double> capacity, std::vector<CheckProduct>* products,
@@ -603,14 +611,14 @@ bool readCheckProducts(const SqliteConnection& db, const QString& productClass,
 
 bool readCheckResults(const SqliteConnection& db, const QString& productClass,
                       std::optional<double> capacity, std::vector<CheckResult>* results,
-                      QString* error)
+                      QString* error, CheckProgress* progress)
 {
     // A result is large: growing the list step by step would copy a million of them again
     // and again.
-    results->reserve(results->size() + std::size_t(countProductRows(db, productClass, capacity)));
+    results->reserve(results->size() + std::size_t(countCheckProducts(db, productClass, capacity)));
     return readProductRows(
         db, productClass, capacity,
-        [results]() -> CheckProduct& { return results->emplace_back().product; }, error);
+        [results]() -> CheckProduct& { return results->emplace_back().product; }, error, progress);
 }
 
 std::vector<ConditionLine> conditionLines(const CheckConditions& c)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class SqliteConnection;
+struct CheckProgress;
 struct FailureStyle;
 
 // The application check: the derating, reverse-voltage and power rules of a
@@ -184,10 +185,14 @@ QString verdictText(const CheckResult& result);
 bool readCheckProducts(const SqliteConnection& db, const QString& productClass,
                        std::optional<double> capacity, std::vector<CheckProduct>* products,
                        QString* error);
-// The same rows as results still to be checked (checkInPlace).
+// The same rows as results still to be checked (checkInPlace). With a progress, each row read
+// counts a step, and a cancel stops the read (false, the rows read so far kept).
 bool readCheckResults(const SqliteConnection& db, const QString& productClass,
                       std::optional<double> capacity, std::vector<CheckResult>* results,
-                      QString* error);
+                      QString* error, CheckProgress* progress = nullptr);
+// How many rows those two give; 0 when they cannot be counted.
+qint64 countCheckProducts(const SqliteConnection& db, const QString& productClass,
+                          std::optional<double> capacity);
 
 // The table the corvatin-check command writes: its column names, and one
 // product's fields. Numbers of the catalogue as stored; what the check

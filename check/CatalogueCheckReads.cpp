@@ -1,6 +1,7 @@
 #include "CatalogueCheckReads.h"
 
 #include "CatalogueDb.h"
+#include "CheckProgress.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ bool loadCheckData(CatalogueDb& db, CheckData* data, QString* error)
     return true;
 }
 
-bool readCheckProducts(CatalogueDb& db, std::vector<CheckProduct>* products, QString* error)
+bool readCheckProducts(CatalogueDb& db, std::vector<CheckProduct>* products, QString* error,
+                       CheckProgress* progress)
 {
     if (!db.OpenQuery(CatalogueQueries::kCheckProducts)) {
         *error = QStringLiteral("the products cannot be read");
@@ -76,6 +78,11 @@ bool readCheckProducts(CatalogueDb& db, std::vector<CheckProduct>* products, QSt
     }
     products->reserve(size_t(db.RecordCount()));
     for (int i = 0; i < db.RecordCount(); ++i, db.MoveNext()) {
+        if (progress && progress->isCancelled()) {
+            db.CloseQuery();
+            *error = QStringLiteral("cancelled");
+            return false;
+        }
         CheckProduct p;
         db.ReadInteger("productId", p.productId);
         p.productClass = text(db, "class");

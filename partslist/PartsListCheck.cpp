@@ -1,5 +1,6 @@
 #include "PartsListCheck.h"
 
+#include "CheckProgress.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "TantalumRules.h"
@@ -500,11 +501,13 @@ ChoiceKey choiceKey(const PartsListLine& l)
 
 // Each position's choice for its line.
 bool checkPositions(CatalogueDb& db, const ChoiceOptions& options,
-                    std::vector<PositionChoice>* positions, QString* error)
+                    std::vector<PositionChoice>* positions, QString* error, CheckProgress* progress)
 {
     PartsListCatalogue catalogue(db);
     if (!catalogue.load(error))
         return false;
+    if (progress)
+        progress->expect(qint64(positions->size()));
     // The positions by capacitance and then by their own conditions, so that the catalogue
     // holds the parts of one capacitance at a time and checks each once per rail; each result
     // goes to its line's place.
@@ -524,6 +527,13 @@ bool checkPositions(CatalogueDb& db, const ChoiceOptions& options,
     std::map<ChoiceKey, std::size_t> made;
     std::optional<double> capacitance;
     for (const std::size_t i : order) {
+        if (progress) {
+            if (progress->isCancelled()) {
+                *error = QStringLiteral("cancelled");
+                return false;
+            }
+            progress->step();
+        }
         PositionChoice& p = (*positions)[i];
         std::optional<ChoiceKey> alike;
         if (!p.line.notFitted && p.line.isReadable()) {
@@ -570,24 +580,24 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
 }
 
 bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions& options,
-                    std::vector<PositionChoice>* positions, QString* error)
+                    std::vector<PositionChoice>* positions, QString* error, CheckProgress* progress)
 {
     positions->clear();
     positions->resize(list.lines.size());
     for (std::size_t i = 0; i < list.lines.size(); ++i)
         (*positions)[i].line = list.lines[i];
-    return checkPositions(db, options, positions, error);
+    return checkPositions(db, options, positions, error, progress);
 }
 
 bool checkPartsList(CatalogueDb& db, PartsList&& list, const ChoiceOptions& options,
-                    std::vector<PositionChoice>* positions, QString* error)
+                    std::vector<PositionChoice>* positions, QString* error, CheckProgress* progress)
 {
     positions->clear();
     positions->resize(list.lines.size());
     for (std::size_t i = 0; i < list.lines.size(); ++i)
         (*positions)[i].line = std::move(list.lines[i]);
     list.lines = {};
-    return checkPositions(db, options, positions, error);
+    return checkPositions(db, options, positions, error, progress);
 }
 
 ConditionTexts defaultConditionTexts()

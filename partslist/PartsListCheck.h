@@ -11,6 +11,7 @@
 #include <vector>
 
 class CatalogueDb;
+struct CheckProgress;
 
 // Each position of a parts list checked under its own conditions against the catalogue's
 // parts of its capacitance, the best passing one chosen, and the board's sums.
@@ -130,12 +131,15 @@ PositionChoice choosePart(const PartsListLine& line, PartsListCatalogue& catalog
 
 // Every position of the list; false (with the reason, for the log) when the catalogue cannot
 // be read. Positions alike in all the choice reads (capacitance, rating, footprint and
-// conditions) are checked once and share their parts.
+// conditions) are checked once and share their parts. With a progress, each position counts a
+// step, and a cancel stops the check (false).
 bool checkPartsList(CatalogueDb& db, const PartsList& list, const ChoiceOptions& options,
-                    std::vector<PositionChoice>* positions, QString* error);
+                    std::vector<PositionChoice>* positions, QString* error,
+                    CheckProgress* progress = nullptr);
 // The same, the list's lines moved into the positions rather than copied.
 bool checkPartsList(CatalogueDb& db, PartsList&& list, const ChoiceOptions& options,
-                    std::vector<PositionChoice>* positions, QString* error);
+                    std::vector<PositionChoice>* positions, QString* error,
+                    CheckProgress* progress = nullptr);
 
 // The conditions a list is checked under where neither it nor the user gives any: those the
 // application check window shows on its first run.

@@ -3,6 +3,8 @@
 #include "CatalogueDb.h"
 #include "CataloguePage.h"
 #include "CheckFixture.h"
+#include "CheckProgress.h"
+#include "CheckRun.h"
 #include "ProcessState.h"
 #include "RecordWindow.h"
 #include "ReportListView.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -30,8 +33,11 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <sqlite3.h>
@@ -63,6 +69,20 @@ void typeCircuit(ApplicationCheckWindow& window, const Circuit& c)
     window.findChild<QComboBox*>("combox1")->setCurrentText(c.level);
     auto* environment = window.findChild<QComboBox*>("combox2");
     environment->setCurrentIndex(environment->findData(c.environment));
+}
+
+// Waits for the check going (if any) to end. Bounded only against a hang: the fixture's
+// check ends in well under a second even on a loaded machine.
+bool checkEnded(const ApplicationCheckWindow& window)
+{
+    return QTest::qWaitFor([&window] { return !window.isChecking(); }, 60000);
+}
+
+// Presses "校核" and waits for its check to end.
+bool runCheck(ApplicationCheckWindow& window)
+{
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    return checkEnded(window);
 }
 
 // model,capacity,voltage,verdict,failed_rule of each line, in order.
@@ -151,9 +171,18 @@ private slots:
     void failedRecheckClearsTheResults();
     void textsFitTheWindow();
     void unreadableCatalogueMessageFitsOneLine();
+    void keepsPaintingWhileChecking();
+    void cancelKeepsTheResultsOnShow();
+    void closingDuringACheck_data();
+    void closingDuringACheck();
+    void readingStopsOnCancel();
 
 private:
+    // Makes each check's worker wait, before it reads the catalogue, until the test releases it
+    // or the check is cancelled; it reports 3 of 10 steps done meanwhile.
+    void holdChecks();
     QTemporaryDir m_dir;
+    std::atomic<bool> m_released{false};
     QString m_catalogue;
     CatalogueDb m_db;
     std::vector<MessageRequest> m_messages;
@@ -183,6 +212,21 @@ void TestApplicationCheckWindow::cleanup()
 {
     setRecordWindowRunner({});
     setSaveDialogRunner({});
+    m_released = true;
+    CheckRun::setWorkerHookForTests({});
+    CheckRun::waitForAll();
+}
+
+void TestApplicationCheckWindow::holdChecks()
+{
+    m_released = false;
+    CheckRun::setWorkerHookForTests([this](CheckProgress& progress) {
+        progress.expect(10);
+        for (int i = 0; i < 3; ++i)
+            progress.step();
+        while (!m_released && !progress.isCancelled())
+            QThread::msleep(1);
+    });
 }
 
 void TestApplicationCheckWindow::sameVerdictsAsTheCommand_data()
@@ -219,7 +263,7 @@ void TestApplicationCheckWindow::sameVerdictsAsTheCommand()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, circuit);
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     QVERIFY(m_messages.empty());
     QCOMPARE(verdictsOfWindow(window), expected);
     QCOMPARE(expected.filter("|pass|").size(), passing);
@@ -255,7 +299,7 @@ void TestApplicationCheckWindow::checksTheListedRowsFromTheMenu()
         // No ripple: 12 V is 0.6 of the 20 V part's rating, at the limit, and 0.75 of the 16 V
         // part's.
         typeCircuit(window, {"12", "85", "0", "100", "0.1", "II", "GB"});
-        window.findChild<QAbstractButton*>("picbtnn")->click();
+        QVERIFY(runCheck(window));
         auto* list = window.findChild<ReportListView*>("ListView1");
         for (int row = 0; row < list->rowCount(); ++row)
             shown << list->cellText(row, 2) + ' ' + list->cellText(row, 11);
@@ -290,7 +334,7 @@ void TestApplicationCheckWindow::checksTheListedValues()
     setRecordWindowRunner([&](QDialog& dialog) {
         auto& window = static_cast<ApplicationCheckWindow&>(dialog);
         typeCircuit(window, {"2", "85", "0", "100", "0.1", "II", "GB"});
-        window.findChild<QAbstractButton*>("picbtnn")->click();
+        QVERIFY(runCheck(window));
         for (const CheckResult& r : window.results())
             checked.push_back(r.product);
     });
@@ -337,7 +381,7 @@ void TestApplicationCheckWindow::badInput()
     ApplicationCheckWindow window(m_db, {});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
     typeCircuit(window, circuit);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     QCOMPARE(m_messages.size(), size_t(1));
     QCOMPARE(m_messages[0].title, "输入错误");
     QCOMPARE(m_messages[0].text, message);
@@ -351,7 +395,7 @@ void TestApplicationCheckWindow::remembersTheValues()
         ApplicationCheckWindow first(m_db, {});
         typeCircuit(first, {"9.5", "70", "150", "20", "0.3", "III", "NU"});
         first.findChild<QCheckBox*>("check1")->setChecked(true);
-        first.findChild<QAbstractButton*>("picbtnn")->click();
+        QVERIFY(runCheck(first));
     }
     ApplicationCheckWindow second(m_db, {});
     QCOMPARE(second.findChild<QLineEdit*>("editbox1")->text(), "9.5");
@@ -385,7 +429,7 @@ void TestApplicationCheckWindow::leavesTheSettingsFileAlone()
     for (const char* volts : {"9.5", "7"}) {
         ApplicationCheckWindow window(m_db, {});
         typeCircuit(window, {volts, "70", "150", "20", "0.3", "III", "NU"});
-        window.findChild<QAbstractButton*>("picbtnn")->click();
+        QVERIFY(runCheck(window));
         QVERIFY(m_messages.empty());
         QCOMPARE(window.results().size(), size_t(0)); // nothing listed; the check ran
     }
@@ -418,7 +462,7 @@ void TestApplicationCheckWindow::exportsTheTable()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     // Typed after the check: the workbook holds the conditions of the results on show.
     window.findChild<QLineEdit*>("editbox1")->setText("30");
 
@@ -473,7 +517,7 @@ void TestApplicationCheckWindow::exportShowsTheListsDigits()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, circuit);
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     XlsxSheet sheet;
     QVERIFY(exportTo(window, m_dir.filePath("digits.xlsx"), &sheet));
 
@@ -547,7 +591,7 @@ void TestApplicationCheckWindow::failedExportSaysWhy()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     XlsxSheet sheet;
     QVERIFY(exportTo(window, m_dir.filePath("done.xlsx"), &sheet));
     QCOMPARE(window.findChild<QLabel*>("lab9")->text(), "导出完成");
@@ -574,6 +618,7 @@ void TestApplicationCheckWindow::keysWorkAsOnAnyDesktop()
     auto* voltage = window.findChild<QLineEdit*>("editbox1");
     voltage->setFocus();
     QTest::keyClick(voltage, Qt::Key_Return);
+    QVERIFY(checkEnded(window));
     QVERIFY(!window.results().empty());
 
     QStringList reached;
@@ -606,7 +651,7 @@ void TestApplicationCheckWindow::titlesSortAndTheFilterShows()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     typeCircuit(window, {"12", "85", "0", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     auto* list = window.findChild<ReportListView*>("ListView1");
     const QAbstractItemModel* shown = list->model();
     const auto column = [shown](int c) {
@@ -660,7 +705,7 @@ void TestApplicationCheckWindow::offendingFigureIsRed()
     // 12 V at 85 ℃ with 200 mA of ripple: some parts fail on voltage, others on power.
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     auto* list = window.findChild<ReportListView*>("ListView1");
     window.findChild<QComboBox*>("verdictFilter")->setCurrentIndex(2);
     list->sortByColumn(2, Qt::DescendingOrder);
@@ -724,7 +769,7 @@ void TestApplicationCheckWindow::exportAsksBeforeReplacing()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     XlsxSheet sheet;
     QCOMPARE(exportTo(window, path, &sheet), replaced);
     QCOMPARE(m_messages.size(), size_t(1));
@@ -744,7 +789,7 @@ void TestApplicationCheckWindow::hugeFailureRatesFitTheirColumn()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"60", "85", "0", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     QVERIFY(m_messages.empty());
     auto* list = window.findChild<ReportListView*>("ListView1");
     QCOMPARE(list->rowCount(), int(window.results().size()));
@@ -780,7 +825,7 @@ void TestApplicationCheckWindow::textsFitTheWindow()
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     QVERIFY(m_messages.empty());
     std::set<CheckVerdict> verdicts;
     for (const CheckResult& r : window.results())
@@ -839,7 +884,7 @@ void TestApplicationCheckWindow::unreadableCatalogueMessageFitsOneLine()
     ApplicationCheckWindow window(db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     QCOMPARE(m_messages.size(), size_t(1));
     const MessageRequest& message = m_messages[0];
     QCOMPARE(message.text, "无法读取产品目录。");
@@ -854,16 +899,167 @@ void TestApplicationCheckWindow::failedRecheckClearsTheResults()
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
     window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     auto* list = window.findChild<ReportListView*>("ListView1");
     QCOMPARE(list->rowCount(), 5);
 
     window.findChild<QLineEdit*>("editbox1")->setText(QString());
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(runCheck(window));
     QCOMPARE(m_messages.size(), size_t(1));
     QCOMPARE(list->rowCount(), 0);
     QVERIFY(window.results().empty());
     QCOMPARE(window.findChild<QLabel*>("lab8")->text(), QString());
+}
+
+// While a check runs the window's events go on (a timer fires, the bar moves) and its results
+// come when it is done.
+void TestApplicationCheckWindow::keepsPaintingWhileChecking()
+{
+    ApplicationCheckWindow window(m_db, {});
+    typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* bar = window.findChild<QProgressBar*>("progress1");
+    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!cancel->isVisible());
+
+    holdChecks();
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(window.isChecking());
+    bool fired = false;
+    QTimer::singleShot(0, &window, [&fired] { fired = true; });
+    QTRY_VERIFY(fired);
+    QTRY_COMPARE(bar->value(), 3);
+    QCOMPARE(bar->maximum(), 10);
+    QVERIFY(bar->isVisible());
+    QVERIFY(cancel->isVisible());
+    QVERIFY(window.isChecking());
+    QVERIFY(window.results().empty());
+
+    m_released = true;
+    QVERIFY(checkEnded(window));
+    QCOMPARE(window.findChild<ReportListView*>("ListView1")->rowCount(), 5);
+    QCOMPARE(window.results().size(), size_t(5));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(m_messages.empty());
+}
+
+// "取消" stops the check at once; the results of the one before stay on show, and the window
+// says so on the summary's line.
+void TestApplicationCheckWindow::cancelKeepsTheResultsOnShow()
+{
+    ApplicationCheckWindow window(m_db, {});
+    typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* summary = window.findChild<QLabel*>("lab8");
+    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+
+    // Cancelled with nothing on show, it says only that.
+    holdChecks();
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(window.isChecking());
+    cancel->click();
+    QVERIFY(!window.isChecking());
+    QCOMPARE(summary->text(), "校核已取消。");
+    QVERIFY(window.results().empty());
+
+    CheckRun::setWorkerHookForTests({});
+    QVERIFY(runCheck(window));
+    auto* list = window.findChild<ReportListView*>("ListView1");
+    QCOMPARE(list->rowCount(), 5);
+    QStringList shown;
+    for (int row = 0; row < list->rowCount(); ++row)
+        shown << list->cellText(row, 0) + ' ' + list->cellText(row, 11);
+    const QStringList verdicts = verdictsOfWindow(window);
+
+    // At 2 V every checkable part would pass: a cancelled check shows none of that.
+    holdChecks();
+    window.findChild<QLineEdit*>("editbox1")->setText("2");
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(window.isChecking());
+    cancel->click();
+    QVERIFY(!window.isChecking());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(summary->text(), "校核已取消，显示的是上次的结果。");
+    QVERIFY2(summary->fontMetrics().horizontalAdvance(summary->text()) <=
+                 summary->contentsRect().width(),
+             qPrintable(summary->text()));
+    // The worker saw the cancel and ended, and nothing it did reached the window.
+    QTRY_COMPARE(CheckRun::workersRunning(), 0);
+    QApplication::processEvents();
+    QCOMPARE(verdictsOfWindow(window), verdicts);
+    QStringList after;
+    for (int row = 0; row < list->rowCount(); ++row)
+        after << list->cellText(row, 0) + ' ' + list->cellText(row, 11);
+    QCOMPARE(after, shown);
+    QVERIFY(m_messages.empty());
+}
+
+void TestApplicationCheckWindow::closingDuringACheck_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("Esc") << "Esc";
+    QTest::addRow("the title bar's close button") << "picbtn3";
+    QTest::addRow("the window destroyed") << "delete";
+}
+
+// Closing the window during a check ends it: the window goes at once, and its worker ends
+// without reaching the window (AddressSanitizer would see it reach a deleted one).
+void TestApplicationCheckWindow::closingDuringACheck()
+{
+    QFETCH(QString, how);
+    auto* window = new ApplicationCheckWindow(m_db, {});
+    QScopeGuard deleteWindow([&window] { delete window; });
+    typeCircuit(*window, {"12", "85", "200", "100", "0.1", "II", "GB"});
+    window->findChild<QCheckBox*>("check1")->setChecked(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    holdChecks();
+    window->findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(window->isChecking());
+    QCOMPARE(CheckRun::workersRunning(), 1);
+
+    if (how == "Esc") {
+        QTest::keyClick(window->findChild<QLineEdit*>("editbox1"), Qt::Key_Escape);
+    } else if (how == "picbtn3") {
+        window->findChild<QAbstractButton*>("picbtn3")->click();
+    }
+    if (how != "delete") {
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->isChecking());
+    }
+    delete window;
+    window = nullptr;
+    QTRY_COMPARE(CheckRun::workersRunning(), 0);
+    // The worker's end, queued for the window's run, finds nobody.
+    QApplication::processEvents();
+    QVERIFY(m_messages.empty());
+}
+
+// The whole catalogue's read counts its rows and stops at a cancel.
+void TestApplicationCheckWindow::readingStopsOnCancel()
+{
+    CheckProgress progress;
+    std::vector<CheckResult> results;
+    QString error;
+    QVERIFY(
+        readCheckResults(m_db.connection(), QString(), std::nullopt, &results, &error, &progress));
+    QCOMPARE(results.size(), size_t(5));
+    QCOMPARE(progress.done.load(), 5);
+    QCOMPARE(countCheckProducts(m_db.connection(), QString(), std::nullopt), 5);
+
+    CheckProgress cancelled;
+    cancelled.cancelled = true;
+    results.clear();
+    QVERIFY(!readCheckResults(m_db.connection(), QString(), std::nullopt, &results, &error,
+                              &cancelled));
+    QVERIFY(results.empty());
+    QCOMPARE(cancelled.done.load(), 0);
 }
 
 QTEST_MAIN(TestApplicationCheckWindow)

@@ -1,5 +1,7 @@
 #include "CatalogueDb.h"
 #include "CataloguePage.h"
+#include "CheckProgress.h"
+#include "CheckRun.h"
 #include "PartsListFile.h"
 #include "PartsListFixture.h"
 #include "PartsListWindow.h"
@@ -24,10 +26,14 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QProcess>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <zip.h>
 
 namespace {
@@ -50,6 +56,26 @@ QByteArray zipEntry(const QString& path, const char* name)
     }
     zip_close(archive);
     return content;
+}
+
+// Waits for the check going (if any) to end. Bounded only against a hang: the fixture's check
+// ends in well under a second even on a loaded machine.
+bool checkEnded(const PartsListWindow& window)
+{
+    return QTest::qWaitFor([&window] { return !window.isChecking(); }, 60000);
+}
+
+// Opens a list and waits for its check to end.
+bool openAndCheck(PartsListWindow& window, const QString& path)
+{
+    return window.openList(path) && checkEnded(window);
+}
+
+// Presses "校核" and waits for its check to end.
+bool runCheck(PartsListWindow& window)
+{
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    return checkEnded(window);
 }
 
 } // namespace
@@ -79,9 +105,16 @@ private slots:
     void markedLinesAsTheCommandGivesThem();
     void longReferencesKeptWholeInTheExport();
     void listedPartsAsTheCommandGivesThem();
+    void cancelKeepsThePositionsOnShow();
+    void closingDuringACheck();
+    void checkStopsOnCancel();
 
 private:
     void typeDefaults(PartsListWindow& window, const QString& prefer);
+    // Makes each check's worker wait, before it reads the catalogue, until the test releases it
+    // or the check is cancelled.
+    void holdChecks();
+    std::atomic<bool> m_released{false};
     QTemporaryDir m_dir;
     QString m_catalogue;
     QString m_list;
@@ -128,6 +161,18 @@ void TestPartsListWindow::cleanup()
 {
     setRecordWindowRunner({});
     setSaveDialogRunner({});
+    m_released = true;
+    CheckRun::setWorkerHookForTests({});
+    CheckRun::waitForAll();
+}
+
+void TestPartsListWindow::holdChecks()
+{
+    m_released = false;
+    CheckRun::setWorkerHookForTests([this](CheckProgress& progress) {
+        while (!m_released && !progress.isCancelled())
+            QThread::msleep(1);
+    });
 }
 
 void TestPartsListWindow::typeDefaults(PartsListWindow& window, const QString& prefer)
@@ -186,7 +231,7 @@ void TestPartsListWindow::sameChoicesAsTheCommand()
 
     PartsListWindow window(m_db);
     typeDefaults(window, prefer);
-    QVERIFY(window.openList(m_list));
+    QVERIFY(openAndCheck(window, m_list));
     QVERIFY(m_messages.empty());
     auto* list = window.findChild<ReportListView*>("ListView1");
     QCOMPARE(list->rowCount(), 6);
@@ -205,7 +250,7 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
     PartsListWindow window(m_db);
     typeDefaults(window, "price");
     window.findChild<QLineEdit*>("editbox7")->setText("4");
-    QVERIFY(window.openList(m_list));
+    QVERIFY(openAndCheck(window, m_list));
     auto* totals = window.findChild<QLabel*>("lab8");
     // See tst_partslistcheck: 10.00 a board, 40.00 for four, one part without a price.
     QVERIFY2(totals->text().contains("单板价格 10.00 元，4 块板 40.00 元（1 个位置缺少价格"),
@@ -233,7 +278,7 @@ void TestPartsListWindow::doubleClickOffersThePassingParts()
 {
     PartsListWindow window(m_db);
     typeDefaults(window, "price");
-    QVERIFY(window.openList(m_list));
+    QVERIFY(openAndCheck(window, m_list));
     window.show();
     auto* positions = window.findChild<ReportListView*>("ListView1");
     const PositionChoice& first = window.positions()[0];
@@ -293,7 +338,7 @@ void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
     many.BindRecordset();
     PartsListWindow window(many);
     typeDefaults(window, "price");
-    QVERIFY(window.openList(m_list));
+    QVERIFY(openAndCheck(window, m_list));
     window.show();
     const int passed = window.positions()[0].passingCount;
     QCOMPARE(passed, 155); // C1,C2 takes any case: the fixture's five 10 µF parts and these
@@ -321,7 +366,7 @@ void TestPartsListWindow::remembersConditionsAndPreferences()
         typeDefaults(window, "size");
         window.findChild<QComboBox*>("combox4")->setCurrentText("七专级");
         window.findChild<QLineEdit*>("editbox7")->setText("25");
-        window.findChild<QAbstractButton*>("picbtnn")->click();
+        QVERIFY(runCheck(window));
     }
     PartsListWindow again(m_db);
     QCOMPARE(again.findChild<QLineEdit*>("editbox1")->text(), "5");
@@ -336,7 +381,7 @@ void TestPartsListWindow::exportsWorkbookAndChart()
 {
     PartsListWindow window(m_db);
     typeDefaults(window, "price");
-    QVERIFY(window.openList(m_list));
+    QVERIFY(openAndCheck(window, m_list));
     const QString path = m_dir.filePath("board");
     setSaveDialogRunner([&](SaveDialogRequest& request) {
         request.fileName = path;
@@ -405,7 +450,7 @@ void TestPartsListWindow::chartShowsTheLargestShares()
     file.close();
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
-    QVERIFY(window.openList(path));
+    QVERIFY(openAndCheck(window, path));
     QCOMPARE(window.positions().size(), 12u);
     auto* series =
         qobject_cast<QPieSeries*>(window.findChild<QChartView*>()->chart()->series().value(0));
@@ -454,7 +499,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
 
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
-    QVERIFY(window.openList(path));
+    QVERIFY(openAndCheck(window, path));
     auto* list = window.findChild<ReportListView*>("ListView1");
     QCOMPARE(list->rowCount(), int(command.size()) - 1);
     const QColor grey(0x90, 0x90, 0x90);
@@ -508,7 +553,7 @@ void TestPartsListWindow::longReferencesKeptWholeInTheExport()
     file.close();
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
-    QVERIFY(window.openList(list));
+    QVERIFY(openAndCheck(window, list));
     const QString path = m_dir.filePath("long-export");
     setSaveDialogRunner([&](SaveDialogRequest& request) {
         request.fileName = path;
@@ -553,7 +598,7 @@ void TestPartsListWindow::checkingAgainKeepsThePicks()
 {
     PartsListWindow window(m_db);
     typeDefaults(window, "price");
-    QVERIFY(window.openList(m_list));
+    QVERIFY(openAndCheck(window, m_list));
     const auto chosenId = [&window] {
         const Candidate* c = window.positions()[0].choice();
         return c ? c->result.product.productId : -1;
@@ -566,23 +611,120 @@ void TestPartsListWindow::checkingAgainKeepsThePicks()
     }
     QVERIFY(dearer >= 0 && automatic != 1);
     window.pickCandidate(0, dearer);
-    auto* run = window.findChild<QAbstractButton*>("picbtnn");
     auto* said = window.findChild<QLabel*>("lab9");
-    run->click();
+    QVERIFY(runCheck(window));
     QCOMPARE(chosenId(), 1);
     QCOMPARE(said->text(), QString());
 
     // 12 V is more than the 16 V part takes at level II.
     window.findChild<QLineEdit*>("editbox1")->setText("12");
-    run->click();
+    QVERIFY(runCheck(window));
     QVERIFY(chosenId() != 1);
     QCOMPARE(said->text(),
              window.positions()[0].line.reference + "手选的产品已不合格，改为自动选择");
 
     // Dropped is forgotten: back at 5 V the automatic choice stands.
     window.findChild<QLineEdit*>("editbox1")->setText("5");
-    run->click();
+    QVERIFY(runCheck(window));
     QCOMPARE(chosenId(), automatic);
+}
+
+// "取消" stops the check at once: the positions of the one before stay on show with their sums,
+// and the window says so. The window's events go on meanwhile.
+void TestPartsListWindow::cancelKeepsThePositionsOnShow()
+{
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(openAndCheck(window, m_list));
+    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* said = window.findChild<QLabel*>("lab19");
+    auto* bar = window.findChild<QProgressBar*>("progress1");
+    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+    const int rows = list->rowCount();
+    QVERIFY(rows > 0);
+    QStringList shown;
+    for (int row = 0; row < rows; ++row)
+        shown << list->cellText(row, 0) + ' ' + list->cellText(row, 7);
+    const QString sums = totals->text();
+    QVERIFY(!sums.isEmpty());
+    QVERIFY(!bar->isVisible());
+
+    // A check under other conditions, cancelled: none of its choices reach the window.
+    holdChecks();
+    window.findChild<QLineEdit*>("editbox1")->setText("30");
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(window.isChecking());
+    bool fired = false;
+    QTimer::singleShot(0, &window, [&fired] { fired = true; });
+    QTRY_VERIFY(fired);
+    QVERIFY(bar->isVisible());
+    QVERIFY(cancel->isVisible());
+    cancel->click();
+    QVERIFY(!window.isChecking());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(said->text(), "校核已取消，显示的是上次的结果。");
+    QVERIFY2(said->fontMetrics().horizontalAdvance(said->text()) <= said->contentsRect().width(),
+             qPrintable(said->text()));
+    QTRY_COMPARE(CheckRun::workersRunning(), 0);
+    QApplication::processEvents();
+    QCOMPARE(list->rowCount(), rows);
+    QStringList after;
+    for (int row = 0; row < rows; ++row)
+        after << list->cellText(row, 0) + ' ' + list->cellText(row, 7);
+    QCOMPARE(after, shown);
+    QCOMPARE(totals->text(), sums);
+    QVERIFY(m_messages.empty());
+
+    // The next check runs as ever, and clears the word.
+    CheckRun::setWorkerHookForTests({});
+    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    QVERIFY(runCheck(window));
+    QCOMPARE(said->text(), QString());
+    QCOMPARE(list->rowCount(), rows);
+}
+
+// Closing the window during a check ends it: the window goes at once, and its worker ends
+// without reaching the window.
+void TestPartsListWindow::closingDuringACheck()
+{
+    auto* window = new PartsListWindow(m_db);
+    QScopeGuard deleteWindow([&window] { delete window; });
+    typeDefaults(*window, "fit");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    holdChecks();
+    QVERIFY(window->openList(m_list));
+    QVERIFY(window->isChecking());
+    QTest::keyClick(window->findChild<QLineEdit*>("editbox1"), Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->isChecking());
+    delete window;
+    window = nullptr;
+    QTRY_COMPARE(CheckRun::workersRunning(), 0);
+    QApplication::processEvents();
+    QVERIFY(m_messages.empty());
+}
+
+// The check counts its positions and stops at a cancel.
+void TestPartsListWindow::checkStopsOnCancel()
+{
+    PartsList list;
+    QString error;
+    QVERIFY2(readPartsList(m_list, &list, &error), qPrintable(error));
+    ChoiceOptions options;
+    CheckProgress progress;
+    std::vector<PositionChoice> positions;
+    QVERIFY2(checkPartsList(m_db, list, options, &positions, &error, &progress), qPrintable(error));
+    QCOMPARE(progress.total.load(), qint64(list.lines.size()));
+    QCOMPARE(progress.done.load(), qint64(list.lines.size()));
+
+    CheckProgress cancelled;
+    cancelled.cancelled = true;
+    QVERIFY(!checkPartsList(m_db, list, options, &positions, &error, &cancelled));
+    QCOMPARE(cancelled.done.load(), 0);
 }
 
 QTEST_MAIN(TestPartsListWindow)
@@ -608,7 +750,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
 
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
-    QVERIFY(window.openList(path));
+    QVERIFY(openAndCheck(window, path));
     auto* list = window.findChild<ReportListView*>("ListView1");
     QCOMPARE(list->model()->headerData(14, Qt::Horizontal).toString(), "来源");
     QCOMPARE(list->model()->headerData(15, Qt::Horizontal).toString(), "替代型号");
@@ -657,7 +799,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     QVERIFY(codesFile.open(QIODevice::WriteOnly));
     codesFile.write(kOrderingCodesCsv);
     codesFile.close();
-    QVERIFY(window.openList(codes));
+    QVERIFY(openAndCheck(window, codes));
     const PositionChoice& c3c4 = window.positions()[2];
     QVERIFY(c3c4.isListed());
     QCOMPARE(c3c4.listed->result.product.productId, 12);

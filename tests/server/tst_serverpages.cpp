@@ -3,6 +3,7 @@
 // only read and order, the outbox, and values that try to leave their statement.
 
 #include "AddRecordWindow.h"
+#include "ApplicationCheckWindow.h"
 #include "CatalogueCheckReads.h"
 #include "CatalogueDb.h"
 #include "CatalogueFixture.h"
@@ -18,18 +19,21 @@
 #include "ProcessState.h"
 #include "RecordWindow.h"
 #include "ReportListView.h"
+#include "RunDirectory.h"
 #include "ServerDatabase.h"
 #include "ServerPerson.h"
 #include "ServerProxy.h"
 #include "ShowMessage.h"
 #include "TestShell.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +70,7 @@ private slots:
     void hostileValuesStayValues();
     void applicationCheckReadsTheServer();
     void partsListChoosesAsFromTheFile();
+    void checkWindowReadsTheServerOnItsOwnConnection();
     void serverNoticesGoToTheLog();
     void othersChangesReachTheStatusLine_data();
     void othersChangesReachTheStatusLine();
@@ -637,6 +642,57 @@ void TestServerPages::partsListChoosesAsFromTheFile()
     // The ordering code names product 3 through the server's list of models, as the file's.
     QVERIFY(fromServer[3].isListed());
     QCOMPARE(fromServer[3].listed->result.product.productId, 3);
+}
+
+// The application check window's run reads the team's catalogue on a connection of its own,
+// on a worker thread, and gives what the layer's reads give; the page's connection serves on.
+void TestServerPages::checkWindowReadsTheServerOnItsOwnConnection()
+{
+    for (const char* sql : {"insert into ratings values ('CA45', 'A', 125, 0.01, 75, 0.9, 0.4)",
+                            "insert into esrFrequency values (100, 1)",
+                            "insert into classStyles values ('片式', 'CWR')"})
+        QVERIFY(m_server->exec(sql));
+    const QString runDirectory = ::runDirectory();
+    setRunDirectory(m_dir.path()); // where the window keeps the values typed
+    const auto back = qScopeGuard([&runDirectory] { setRunDirectory(runDirectory); });
+    Person onServer(m_server->connectionString());
+    CheckData rules;
+    std::vector<CheckProduct> products;
+    QString error;
+    QVERIFY(loadCheckData(onServer.db, &rules, &error));
+    QVERIFY(readCheckProducts(onServer.db, &products, &error));
+    QCOMPARE(products.size(), size_t(8));
+
+    ApplicationCheckWindow window(onServer.db, {});
+    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    window.findChild<QLineEdit*>("editbox2")->setText("100");
+    window.findChild<QLineEdit*>("editbox3")->setText("100");
+    window.findChild<QLineEdit*>("editbox4")->setText("85");
+    window.findChild<QLineEdit*>("editbox5")->setText("1");
+    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QAbstractButton*>("picbtnn")->click();
+    QVERIFY(window.isChecking());
+    // The page's own connection is free meanwhile.
+    QVERIFY(onServer.db.OpenQuery(QStringLiteral("SELECT count(*) AS n FROM products")));
+    onServer.db.CloseQuery();
+    // Bounded only against a hang: eight rows take well under a second.
+    QVERIFY(QTest::qWaitFor([&window] { return !window.isChecking(); }, 60000));
+
+    CheckConditions conditions;
+    conditions.workingVolts = 5;
+    conditions.rippleMilliamps = 100;
+    conditions.rippleKilohertz = 100;
+    conditions.ambientCelsius = 85;
+    conditions.seriesOhmsPerVolt = 1;
+    conditions.level = 1;
+    std::vector<CheckResult> expected;
+    for (const CheckProduct& p : products)
+        expected.push_back(checkProduct(conditions, p, rules));
+    sortResults(expected);
+    QCOMPARE(window.results().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QCOMPARE(checkRecord(window.results()[i]), checkRecord(expected[i]));
+    QCOMPARE(window.findChild<ReportListView*>("ListView1")->rowCount(), 8);
 }
 
 // A warning of the server's (here: a rollback with nothing to roll back) is logged, not
