@@ -69,6 +69,8 @@ void CheckRun::start(const CatalogueDb& db, Work work)
             hook(state->progress);
         CatalogueDb own;
         own.setCopyTag(copyTag);
+        // A cancel ends a wait for a team's server too, not only the loops after it.
+        own.setStopFlag(&state->progress.cancelled);
         const bool opened = server ? own.OpenServer(source) : own.OpenCatalogue(source, QString());
         own.BindRecordset();
         if (!opened) { // the catalogue layer has logged why

@@ -46,6 +46,7 @@ bool CatalogueDb::OpenServer(const QString& connectionString)
     CloseQuery();
     m_file.close();
     m_server = std::make_unique<ServerEngine>();
+    m_server->setStopFlag(m_stop);
     m_engine = m_server.get();
     QString error;
     if (m_server->open(connectionString, m_copyTag, &error))

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -57,6 +58,9 @@ public:
     // connection of the same copy (the outbox's) takes the same tag, before OpenServer.
     QByteArray copyTag() const { return m_copyTag; }
     void setCopyTag(const QByteArray& tag) { m_copyTag = tag; }
+    // A flag another thread sets to end this catalogue's waits for a team's server at once
+    // (ServerConnection::setStopFlag); set before OpenServer. A file's reads are not waited on.
+    void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     void BindRecordset();
     bool OpenQuery(const QString& select, const DbParams& params = {});
     // A statement of the pages: the text for the engine in use.
@@ -141,6 +145,7 @@ private:
     // What the last Open was given: the file's path or the server's connection string.
     QString m_source;
     QByteArray m_copyTag;
+    const std::atomic<bool>* m_stop = nullptr;
     Recordset RS1;
     std::binary_semaphore m_user{1};
 };

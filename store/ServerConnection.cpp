@@ -45,6 +45,8 @@ void logNotice(void*, const PGresult* notice)
 
 // How often the window paints while the GUI thread waits for the server.
 constexpr qint64 kPaintMilliseconds = 20;
+// How often a wait looks at its stop flag.
+constexpr qint64 kStopLookMilliseconds = 100;
 
 QDeadlineTimer earlier(const QDeadlineTimer& one, const QDeadlineTimer& other)
 {
@@ -284,6 +286,7 @@ bool ServerConnection::waitForSocket(bool forWriting, const QDeadlineTimer& dead
 {
     const QCoreApplication* application = QCoreApplication::instance();
     const bool paint = application && QThread::currentThread() == application->thread();
+    m_stopped = false;
     for (;;) {
         const int socket = PQsocket(m_connection);
         if (socket < 0)
@@ -291,12 +294,18 @@ bool ServerConnection::waitForSocket(bool forWriting, const QDeadlineTimer& dead
         const qint64 left = deadline.remainingTime();
         if (left == 0)
             return false;
-        const qint64 longest = paint ? kPaintMilliseconds : std::numeric_limits<int>::max();
+        qint64 longest = paint ? kPaintMilliseconds : std::numeric_limits<int>::max();
+        if (m_stop)
+            longest = std::min<qint64>(longest, kStopLookMilliseconds);
         const int slice = int(left < 0 ? longest : std::min(left, longest));
         pollfd ready{socket, short(forWriting ? POLLOUT : POLLIN), 0};
         const int polled = poll(&ready, 1, slice);
         if (polled > 0 || (polled < 0 && errno != EINTR))
             return true;
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_stopped = true;
+            return false;
+        }
         if (paint)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -304,10 +313,17 @@ bool ServerConnection::waitForSocket(bool forWriting, const QDeadlineTimer& dead
 
 void ServerConnection::abandon(QString* error, const char* waitedFor, int milliseconds)
 {
-    *error = QStringLiteral("the server did not answer %1 within %2 s; the connection is dropped")
-                 .arg(QLatin1String(waitedFor))
-                 .arg(milliseconds / 1000.0);
-    m_failure = DbFailure::NoAnswer;
+    if (m_stopped) {
+        *error = QStringLiteral("stopped waiting for %1 as asked; the connection is dropped")
+                     .arg(QLatin1String(waitedFor));
+        m_failure = DbFailure::Other;
+    } else {
+        *error =
+            QStringLiteral("the server did not answer %1 within %2 s; the connection is dropped")
+                .arg(QLatin1String(waitedFor))
+                .arg(milliseconds / 1000.0);
+        m_failure = DbFailure::NoAnswer;
+    }
     // PQcancel waits for the server to take the request, which a silent one may never do: it
     // is sent from a thread of its own, which ends when it is done.
     if (PGcancel* cancel =

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // The tag this copy of the program gives its sessions (kCopyTagSetting), which the server's
     // change notifications carry: set before open.
     void setCopyTag(const QByteArray& tag) { m_copyTag = tag; }
+    // Set by another thread, the flag ends any wait for the server within a tenth of a second:
+    // the statement (or the connecting) is cancelled and the connection dropped, and the call
+    // fails. For a check run aside that its window has given up.
+    void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // Connects; on failure *error says why (lastFailure() its kind), and the next run() tries
     // again.
@@ -100,4 +105,6 @@ private:
     QByteArray m_copyTag;
     DbFailure m_failure = DbFailure::None;
     bool m_waiting = false; // a statement waits for the server
+    const std::atomic<bool>* m_stop = nullptr;
+    bool m_stopped = false; // the last wait ended on the stop flag
 };

@@ -17,6 +17,7 @@ public:
     // Where the catalogue is ("user@host:port/database").
     QString describe() const { return m_connection.describe(); }
     bool isConnected() const { return m_connection.isConnected(); }
+    void setStopFlag(const std::atomic<bool>* stop) { m_connection.setStopFlag(stop); }
     // Whether the server keeps the keys of adds (its tables are from before, else): asked once.
     bool keepsAddKeys();
 

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -90,6 +91,7 @@ private slots:
     void failedSearchSaysWhy();
     void historySearchWithTheServerDown();
     void silentServerIsGivenUpInTime();
+    void stopFlagEndsTheWait();
     void connectingToSilentHostsIsBoundAsAWhole();
     void failedStartNamesItsReason_data();
     void failedStartNamesItsReason();
@@ -506,7 +508,10 @@ void TestServerFailures::outboxGoesOutWhenTheServerIsHeardAgain()
                  QStringLiteral("select pg_terminate_backend(%1)").arg(watcher->backendPid())),
              "t");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->value("select count(*) from manage"), "1", kHearing);
-    QVERIFY(OrderOutbox().pending().isEmpty());
+    // The row is written before it leaves the outbox (a crash between them loses nothing; its
+    // key keeps it from being written twice): the outbox empties a moment after.
+    QTRY_VERIFY_WITH_TIMEOUT(OrderOutbox().pending().isEmpty(), kHearing);
+    QCOMPARE(m_server->value("select count(*) from manage"), "1");
 }
 
 // A reader orders: the maker has the order, the team's history will not take it, and the page
@@ -541,4 +546,23 @@ void TestServerFailures::orderTheHistoryRefusesSaysWhy()
 }
 
 QTEST_MAIN(TestServerFailures)
+// A check that its window gave up stops waiting for the server when told, not when the
+// server's own time-out ends the statement: behind a colleague's lock, the statement fails as
+// stopped.
+void TestServerFailures::stopFlagEndsTheWait()
+{
+    std::atomic<bool> stop{false};
+    CatalogueDb db;
+    db.setStopFlag(&stop);
+    QVERIFY(db.OpenServer(m_server->connectionString()));
+    db.BindRecordset();
+    QVERIFY(m_server->exec("begin; lock table products in access exclusive mode"));
+    const auto release = qScopeGuard([&] { m_server->exec("rollback"); });
+    QTimer::singleShot(300, [&stop] { stop = true; });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("failed: stopped waiting for the statement as asked"));
+    QVERIFY(!db.OpenQuery("select * from products"));
+    QVERIFY(stop);
+}
+
 #include "tst_serverfailures.moc"
