@@ -30,9 +30,3 @@ QString mtbfText(double hours);
 QString fitNumberFormat(double value);
 // One result as a line of the command's CSV, its texts made safe, without the line break.
 QString checkCsvLine(const CheckResult& result);
-// A text for a CSV cell that a spreadsheet will not run: one starting as a formula
-// (=, +, -, @, a tab or carriage return) gets an apostrophe in front.
-QString csvSafeText(const QString& text);
-// One CSV line (RFC 4180: a field with a comma, quote or line break is quoted,
-// its quotes doubled), without the line break.
-QString csvLine(const QStringList& fields);

@@ -1,6 +1,7 @@
 #include "PartsListCheck.h"
 
 #include "CheckProgress.h"
+#include "CsvText.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "TantalumRules.h"

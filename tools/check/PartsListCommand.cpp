@@ -1,14 +1,13 @@
 #include "PartsListCommand.h"
 
 #include "CatalogueDb.h"
+#include "CsvOutput.h"
 #include "Numbers.h"
 #include "XlsxExport.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -44,23 +43,6 @@ QStringList totalLines(const BoardTotals& t, int otherParts, int boards)
             QStringLiteral(" (%1 chosen parts without a price, not counted)").arg(t.missingPrices);
     lines << price;
     return lines;
-}
-
-bool writeStandardOutput(const std::vector<PositionChoice>& positions)
-{
-    auto put = [](const QString& line) {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-               size_t(bytes.size());
-    };
-    bool written = put(csvLine(positionRecordHeader()));
-    for (std::size_t i = 0; written && i < positions.size(); ++i)
-        written = put(positionCsvLine(positions[i]));
-    written = written && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written)
-        std::fprintf(stderr, "corvatin-check: cannot write the results to standard output: %s\n",
-                     std::strerror(errno));
-    return written;
 }
 
 bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& totals,
@@ -141,6 +123,10 @@ int runPartsListCommand(const PartsListCommand& command)
     for (const QString& line : totals)
         std::fprintf(stderr, "corvatin-check: %s\n", qPrintable(line));
     if (command.xlsxPath.isEmpty())
-        return writeStandardOutput(positions) ? 0 : 1;
+        return writeCsvToStandardOutput(
+                   positionRecordHeader(), positions.size(),
+                   [&positions](std::size_t i) { return positionCsvLine(positions[i]); })
+                   ? 0
+                   : 1;
     return writeXlsx(positions, totals, command.xlsxPath) ? 0 : 1;
 }

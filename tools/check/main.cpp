@@ -7,6 +7,8 @@
 #include "ApplicationCheck.h"
 #include "CatalogueCheckReads.h"
 #include "CatalogueDb.h"
+#include "CsvOutput.h"
+#include "CsvText.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "PartsListCommand.h"
@@ -21,10 +23,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -107,25 +107,6 @@ bool readFromServer(const QString& connection, const QString& origin, const QStr
             results->emplace_back().product = std::move(p);
     }
     return true;
-}
-
-// Writes the lines to standard output; false, with the reason on standard error, when they
-// did not all get there (a full disk, a closed pipe).
-bool writeToStandardOutput(const std::vector<CheckResult>& results)
-{
-    auto put = [](const QString& line) {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-               size_t(bytes.size());
-    };
-    bool written = put(csvLine(checkRecordHeader()));
-    for (std::size_t i = 0; written && i < results.size(); ++i)
-        written = put(checkCsvLine(results[i]));
-    written = written && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written)
-        std::fprintf(stderr, "corvatin-check: cannot write the results to standard output: %s\n",
-                     std::strerror(errno));
-    return written;
 }
 
 bool writeCsvFile(const std::vector<CheckResult>& results, const QString& path)
@@ -461,7 +442,11 @@ int main(int argc, char** argv)
                      notCheckable);
 
     if (!outputKind)
-        return writeToStandardOutput(results) ? 0 : 1;
+        return writeCsvToStandardOutput(
+                   checkRecordHeader(), results.size(),
+                   [&results](std::size_t i) { return checkCsvLine(results[i]); })
+                   ? 0
+                   : 1;
     const bool written = *outputKind == OutputKind::Csv
                              ? writeCsvFile(results, parser.value(out))
                              : writeXlsxFile(results, *conditions, parser.value(out));
