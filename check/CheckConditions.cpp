@@ -18,14 +18,14 @@ constexpr double kLowestKilohertz = 0.001;
 constexpr double kHighestKilohertz = 100000.0;
 constexpr double kHighestOhmsPerVolt = 1000.0;
 
-bool readNumber(const QString& text, const QString& label, double* value, QString* message)
+bool readNumber(const QString& text, const QString& label, double* value, QString* error)
 {
     if (text.trimmed().isEmpty()) {
-        *message = QStringLiteral("请输入%1。").arg(label);
+        *error = QStringLiteral("请输入%1。").arg(label);
         return false;
     }
     if (!parseRealStrict(text, value)) {
-        *message = QStringLiteral("%1必须是数字。").arg(label);
+        *error = QStringLiteral("%1必须是数字。").arg(label);
         return false;
     }
     return true;
@@ -33,53 +33,51 @@ bool readNumber(const QString& text, const QString& label, double* value, QStrin
 
 } // namespace
 
-std::optional<CheckConditions> readConditions(const ConditionTexts& texts, QString* message)
+std::optional<CheckConditions> readConditions(const ConditionTexts& texts, QString* error)
 {
     CheckConditions c;
-    if (!readNumber(texts.workingVolts, QStringLiteral("工作电压"), &c.workingVolts, message) ||
-        !readNumber(texts.rippleMilliamps, QStringLiteral("纹波电流"), &c.rippleMilliamps,
-                    message) ||
-        !readNumber(texts.rippleKilohertz, QStringLiteral("纹波频率"), &c.rippleKilohertz,
-                    message) ||
+    if (!readNumber(texts.workingVolts, QStringLiteral("工作电压"), &c.workingVolts, error) ||
+        !readNumber(texts.rippleMilliamps, QStringLiteral("纹波电流"), &c.rippleMilliamps, error) ||
+        !readNumber(texts.rippleKilohertz, QStringLiteral("纹波频率"), &c.rippleKilohertz, error) ||
         !readNumber(texts.ambientCelsius, QStringLiteral("最高环境温度"), &c.ambientCelsius,
-                    message) ||
+                    error) ||
         !readNumber(texts.seriesOhmsPerVolt, QStringLiteral("串联电阻"), &c.seriesOhmsPerVolt,
-                    message))
+                    error))
         return std::nullopt;
     if (c.workingVolts < 0) {
-        *message = QStringLiteral("工作电压不能为负数。");
+        *error = QStringLiteral("工作电压不能为负数。");
         return std::nullopt;
     }
     if (c.workingVolts > kHighestVolts) {
-        *message = QStringLiteral("工作电压不能超过1000V。");
+        *error = QStringLiteral("工作电压不能超过1000V。");
         return std::nullopt;
     }
     if (c.rippleMilliamps < 0) {
-        *message = QStringLiteral("纹波电流不能为负数。");
+        *error = QStringLiteral("纹波电流不能为负数。");
         return std::nullopt;
     }
     if (c.rippleMilliamps > kHighestMilliamps) {
-        *message = QStringLiteral("纹波电流不能超过100000mA。");
+        *error = QStringLiteral("纹波电流不能超过100000mA。");
         return std::nullopt;
     }
     if (c.rippleKilohertz <= 0) {
-        *message = QStringLiteral("纹波频率必须大于0。");
+        *error = QStringLiteral("纹波频率必须大于0。");
         return std::nullopt;
     }
     if (c.rippleKilohertz < kLowestKilohertz || c.rippleKilohertz > kHighestKilohertz) {
-        *message = QStringLiteral("纹波频率必须在0.001～100000kHz之间。");
+        *error = QStringLiteral("纹波频率必须在0.001～100000kHz之间。");
         return std::nullopt;
     }
     if (c.ambientCelsius < kLowestAmbient || c.ambientCelsius > kHighestAmbient) {
-        *message = QStringLiteral("最高环境温度必须在-55～200℃之间。");
+        *error = QStringLiteral("最高环境温度必须在-55～200℃之间。");
         return std::nullopt;
     }
     if (c.seriesOhmsPerVolt < 0) {
-        *message = QStringLiteral("串联电阻不能为负数。");
+        *error = QStringLiteral("串联电阻不能为负数。");
         return std::nullopt;
     }
     if (c.seriesOhmsPerVolt > kHighestOhmsPerVolt) {
-        *message = QStringLiteral("串联电阻不能超过1000Ω/V。");
+        *error = QStringLiteral("串联电阻不能超过1000Ω/V。");
         return std::nullopt;
     }
     c.level = -1;
@@ -89,12 +87,12 @@ std::optional<CheckConditions> readConditions(const ConditionTexts& texts, QStri
             c.level = i;
     }
     if (c.level < 0) {
-        *message = QStringLiteral("降额等级必须是I、II或III。");
+        *error = QStringLiteral("降额等级必须是I、II或III。");
         return std::nullopt;
     }
     c.environment = failureEnvironmentIndex(texts.environment.trimmed());
     if (c.environment < 0) {
-        *message = QStringLiteral("使用环境不在所列之中。");
+        *error = QStringLiteral("使用环境不在所列之中。");
         return std::nullopt;
     }
     return c;

@@ -30,9 +30,9 @@ struct ConditionTexts
     QString environment;
 };
 
-// Reads the typed conditions; on a fault returns nullopt and sets *message to
+// Reads the typed conditions; on a fault returns nullopt and sets *error to
 // a short text for the user, naming the box.
-std::optional<CheckConditions> readConditions(const ConditionTexts& texts, QString* message);
+std::optional<CheckConditions> readConditions(const ConditionTexts& texts, QString* error);
 
 // One condition as the window labels it (without the colon), for the rows above an exported
 // table: a number, or for the derating level and the environment a name.

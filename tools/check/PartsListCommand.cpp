@@ -76,11 +76,11 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
     QList<int> widths{90, 50, 110, 60, 50, 40, 80, 60, 60, 70, 60, 70, 70, 260, 60, 140};
     while (widths.size() < sheet.titles.size())
         widths << 90;
-    QString why;
-    if (saveXlsxSheet(sheet, path, widths, &why))
+    QString error;
+    if (saveXlsxSheet(sheet, path, widths, &error))
         return true;
     std::fprintf(stderr, "corvatin-check: cannot write %s: %s\n", qPrintable(path),
-                 qPrintable(why));
+                 qPrintable(error));
     return false;
 }
 
@@ -89,10 +89,10 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
 int runPartsListCommand(const PartsListCommand& command)
 {
     PartsList list;
-    QString message;
-    if (!readPartsList(command.listPath, &list, &message)) {
+    QString error;
+    if (!readPartsList(command.listPath, &list, &error)) {
         std::fprintf(stderr, "corvatin-check: %s: %s\n", qPrintable(command.listPath),
-                     qPrintable(message));
+                     qPrintable(error));
         return 2;
     }
     CatalogueDb db;
@@ -112,7 +112,6 @@ int runPartsListCommand(const PartsListCommand& command)
     }
     db.BindRecordset();
     std::vector<PositionChoice> positions;
-    QString error;
     // The lines go into the positions: a long list is not held twice.
     const int otherParts = list.otherParts;
     if (!checkPartsList(db, std::move(list), command.choice, &positions, &error)) {

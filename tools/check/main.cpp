@@ -175,11 +175,11 @@ bool writeXlsxFile(const std::vector<CheckResult>& results, const CheckCondition
     // The first column holds the conditions' labels too.
     const QList<int> widths{120, 70, 60, 50, 60, 60, 90,  90, 80,
                             100, 80, 60, 90, 90, 90, 110, 80, 240};
-    QString why;
-    if (saveXlsxSheet(sheet, path, widths, &why))
+    QString error;
+    if (saveXlsxSheet(sheet, path, widths, &error))
         return true;
     std::fprintf(stderr, "corvatin-check: cannot write %s: %s\n", qPrintable(path),
-                 qPrintable(why));
+                 qPrintable(error));
     return false;
 }
 
@@ -368,10 +368,10 @@ int runPartsList(const CommandLine& line)
                                    given(line.series, defaults.seriesOhmsPerVolt),
                                    given(line.level, defaults.level),
                                    given(line.environment, defaults.environment)};
-    QString why;
-    const std::optional<CheckConditions> listConditions = readConditions(listTexts, &why);
+    QString error;
+    const std::optional<CheckConditions> listConditions = readConditions(listTexts, &error);
     if (!listConditions)
-        return usageError(why);
+        return usageError(error);
     command.choice.conditions = *listConditions;
     bool ok = false;
     command.boards = line.boards.value.toInt(&ok);
@@ -420,10 +420,10 @@ int runCheck(const CommandLine& line)
     const ConditionTexts texts{line.voltage.value,     line.ripple.value, line.frequency.value,
                                line.temperature.value, line.series.value, line.level.value,
                                line.environment.value};
-    QString message;
-    const std::optional<CheckConditions> conditions = readConditions(texts, &message);
+    QString error;
+    const std::optional<CheckConditions> conditions = readConditions(texts, &error);
     if (!conditions)
-        return usageError(message);
+        return usageError(error);
     std::optional<double> capacityFilter;
     if (line.capacity.set) {
         double value = 0;
