@@ -434,7 +434,7 @@ bool addLine(const CellRow& row, int fileRow, const Columns& c, double rippleFac
 
 } // namespace
 
-bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* message)
+bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* error)
 {
     *list = {};
     // A title row may have a few lines of the exporting program above it.
@@ -458,12 +458,12 @@ bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* message)
             readable[i] += readPartValue(cells.text(columns->values[i])).has_value();
         return true;
     };
-    if (!rows(survey, message))
+    if (!rows(survey, error))
         return false;
     if (!columns) {
         qCWarning(lcCheck) << "parts list: no title row names a value column among the first"
                            << kTitleSearch << "rows";
-        *message = QStringLiteral("不是元件清单：找不到“容量”（Value）列。");
+        *error = QStringLiteral("不是元件清单：找不到“容量”（Value）列。");
         return false;
     }
     valueColumn(readable, &*columns);
@@ -483,26 +483,26 @@ bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* message)
         tooLong = list->lines.size() > kMostPositions;
         return !tooLong;
     };
-    if (!rows(read, message)) {
+    if (!rows(read, error)) {
         *list = {};
         return false;
     }
     if (tooLong) {
         qCWarning(lcCheck) << "parts list: more than" << kMostPositions << "positions";
         *list = {};
-        *message = QStringLiteral("清单超过 %1 个位置，无法校核。").arg(kMostPositions);
+        *error = QStringLiteral("清单超过 %1 个位置，无法校核。").arg(kMostPositions);
         return false;
     }
     if (!anyLine) {
         qCWarning(lcCheck) << "parts list: a title row on line" << titleRow + 1
                            << "and no part below it";
-        *message = QStringLiteral("清单中没有元件。");
+        *error = QStringLiteral("清单中没有元件。");
         return false;
     }
     return true;
 }
 
-bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
+bool readPartsListRows(const CellRows& rows, PartsList* list, QString* error)
 {
     return readPartsListFrom(
         [&rows](const RowVisitor& visit, QString*) {
@@ -512,7 +512,7 @@ bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message)
             }
             return true;
         },
-        list, message);
+        list, error);
 }
 
 QString PartsListLine::notes() const
@@ -524,9 +524,9 @@ QString PartsListLine::notes() const
     return all.join(QStringLiteral("；"));
 }
 
-bool readPartsList(const QString& path, PartsList* list, QString* message)
+bool readPartsList(const QString& path, PartsList* list, QString* error)
 {
     return readPartsListFrom([&path](const RowVisitor& visit,
                                      QString* said) { return visitCellRows(path, visit, said); },
-                             list, message);
+                             list, error);
 }

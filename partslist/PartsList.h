@@ -58,16 +58,16 @@ inline constexpr std::size_t kMostPositions = 1000000;
 
 // The rows of a list, visited row by row (once to find the titles and the value column, again
 // to read the lines): false with a short text for the user when they cannot be read.
-using RowSource = std::function<bool(const RowVisitor& visit, QString* message)>;
+using RowSource = std::function<bool(const RowVisitor& visit, QString* error)>;
 
 // The positions of a list's rows: columns found by their titles (Chinese or English, any case),
 // in the first rows. False with a short text for the user when no title row names a value
 // column (the file is not a parts list), or the list is longer than kMostPositions.
-bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* message);
+bool readPartsListFrom(const RowSource& rows, PartsList* list, QString* error);
 
 // The same of a table of cells.
-bool readPartsListRows(const CellRows& rows, PartsList* list, QString* message);
+bool readPartsListRows(const CellRows& rows, PartsList* list, QString* error);
 
 // The same from a file (visitCellRows), which is read a row at a time: memory grows with the
 // positions, not with the file's cells.
-bool readPartsList(const QString& path, PartsList* list, QString* message);
+bool readPartsList(const QString& path, PartsList* list, QString* error);

@@ -1,6 +1,7 @@
 #include "PartsListCheck.h"
 
 #include "CheckProgress.h"
+#include "CsvText.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "TantalumRules.h"
@@ -134,7 +135,7 @@ bool caseFits(const PartRun& run, const CheckProduct& p, const Footprint& f,
 // The line's conditions over the defaults, through the one reading of the check's conditions,
 // so that a line's 300 ℃ is refused as the window refuses it.
 std::optional<CheckConditions> lineConditions(const PartsListLine& line,
-                                              const CheckConditions& defaults, QString* message)
+                                              const CheckConditions& defaults, QString* error)
 {
     auto text = [](double value) { return QString::number(value, 'g', 17); };
     const ConditionTexts texts{
@@ -145,7 +146,7 @@ std::optional<CheckConditions> lineConditions(const PartsListLine& line,
         text(defaults.seriesOhmsPerVolt),
         QString::fromUtf16(kVoltageDerating[defaults.level].name),
         QString::fromLatin1(kFailureEnvironments[defaults.environment].code)};
-    return readConditions(texts, message);
+    return readConditions(texts, error);
 }
 
 // The nearest miss: a part that failed by the least, before one that could not be checked at

@@ -397,7 +397,7 @@ int CsvRows::finish()
 
 // The rows of a CSV file with all their fields, as they come; false with a short text for the
 // user (and the reason logged) when the file cannot be read or a quote is never closed.
-bool readCsvDevice(QIODevice& device, bool listFile, const CsvRows::Visit& visit, QString* message)
+bool readCsvDevice(QIODevice& device, bool listFile, const CsvRows::Visit& visit, QString* error)
 {
     CsvLines lines(device, listFile);
     // The first lines wait until they tell the delimiter.
@@ -421,14 +421,14 @@ bool readCsvDevice(QIODevice& device, bool listFile, const CsvRows::Visit& visit
         wanted = rows.feed(line);
     if (!lines.message().isEmpty()) {
         qCWarning(lcCheck) << "parts list:" << lines.reason();
-        *message = lines.message();
+        *error = lines.message();
         return false;
     }
     if (!wanted)
         return true; // the rest is not wanted
     if (const int open = rows.finish(); open > 0) {
         qCWarning(lcCheck) << "parts list: the quote opened on line" << open << "is never closed";
-        *message = QStringLiteral("第 %1 行的引号没有结束。").arg(open);
+        *error = QStringLiteral("第 %1 行的引号没有结束。").arg(open);
         return false;
     }
     return true;
@@ -449,7 +449,7 @@ CsvRows::Visit sparseRows(const RowVisitor& visit)
 
 } // namespace
 
-bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* message)
+bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* error)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -460,24 +460,24 @@ bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* message)
         return true;
     };
     // Texts of any kind (the catalogue's own tables too): a NUL byte is only a character here.
-    return readCsvDevice(buffer, false, visit, message);
+    return readCsvDevice(buffer, false, visit, error);
 }
 
 CellRows readCsvCells(const QByteArray& bytes)
 {
     CellRows rows;
-    QString message;
-    readCsvRows(bytes, &rows, &message);
+    QString error;
+    readCsvRows(bytes, &rows, &error);
     return rows;
 }
 
-bool visitCsvBytes(const QByteArray& bytes, const RowVisitor& visit, QString* message)
+bool visitCsvBytes(const QByteArray& bytes, const RowVisitor& visit, QString* error)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const CsvRows::Visit sparse = sparseRows(visit);
-    return readCsvDevice(buffer, true, sparse, message);
+    return readCsvDevice(buffer, true, sparse, error);
 }
 
 namespace {
@@ -856,27 +856,27 @@ bool visitXlsxBytes(const QByteArray& workbook, const RowVisitor& visit, QString
     return visitArchive(archive.get(), visit, reason, message);
 }
 
-bool readXlsxBytes(const QByteArray& bytes, CellRows* rows, QString* reason)
+bool readXlsxBytes(const QByteArray& bytes, CellRows* rows, QString* error)
 {
     QString message;
-    return visitXlsxBytes(bytes, denseRows(rows), reason, &message);
+    return visitXlsxBytes(bytes, denseRows(rows), error, &message);
 }
 
-bool readXlsxCells(const QString& path, CellRows* rows, QString* reason)
+bool readXlsxCells(const QString& path, CellRows* rows, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
+        *error = file.errorString();
         return false;
     }
     if (file.size() > kLargestListFile) {
-        *reason = QStringLiteral("%1 bytes").arg(file.size());
+        *error = QStringLiteral("%1 bytes").arg(file.size());
         return false;
     }
-    return readXlsxBytes(file.readAll(), rows, reason);
+    return readXlsxBytes(file.readAll(), rows, error);
 }
 
-bool visitCellRows(const QString& path, const RowVisitor& visit, QString* message)
+bool visitCellRows(const QString& path, const RowVisitor& visit, QString* error)
 {
     // A folder, a device or a pipe is no list: /dev/zero would be read for ever, a pipe wait
     // for a writer.
@@ -884,41 +884,41 @@ bool visitCellRows(const QString& path, const RowVisitor& visit, QString* messag
     if (info.exists() && !info.isFile()) {
         qCWarning(lcCheck) << "parts list:" << path << "is not a regular file"
                            << (info.isDir() ? "(a folder)" : "(a device or a pipe)");
-        *message = QStringLiteral("所选路径不是普通文件，无法读取。");
+        *error = QStringLiteral("所选路径不是普通文件，无法读取。");
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcCheck) << "parts list: cannot open" << path << "-" << file.errorString();
-        *message = QStringLiteral("无法打开该文件。");
+        *error = QStringLiteral("无法打开该文件。");
         return false;
     }
     if (file.size() > kLargestListFile) {
         qCWarning(lcCheck) << "parts list:" << path << "is" << file.size() << "bytes";
-        *message = QStringLiteral("文件太大，不是元件清单。");
+        *error = QStringLiteral("文件太大，不是元件清单。");
         return false;
     }
     if (file.peek(4).startsWith("PK\x03\x04")) {
         file.close();
-        int error = 0;
-        ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+        int zipCode = 0;
+        ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zipCode));
         QString reason;
         bool read = false;
         if (!archive) {
             zip_error_t why;
-            zip_error_init_with_code(&why, error);
+            zip_error_init_with_code(&why, zipCode);
             reason = zipFailure(&why);
-            *message = QStringLiteral("无法读取该 Excel 文件。");
+            *error = QStringLiteral("无法读取该 Excel 文件。");
         } else {
-            read = visitArchive(archive.get(), visit, &reason, message);
+            read = visitArchive(archive.get(), visit, &reason, error);
         }
         if (!read)
             qCWarning(lcCheck) << "parts list: cannot read the workbook" << path << "-" << reason;
         return read;
     }
     const CsvRows::Visit sparse = sparseRows(visit);
-    if (!readCsvDevice(file, true, sparse, message)) {
-        qCWarning(lcCheck) << "parts list: cannot read" << path << "-" << *message;
+    if (!readCsvDevice(file, true, sparse, error)) {
+        qCWarning(lcCheck) << "parts list: cannot read" << path << "-" << *error;
         return false;
     }
     return true;

@@ -52,10 +52,10 @@ inline constexpr qint64 kLargestXlsxPart = 256 * 1024 * 1024;
 
 // A .csv or .xlsx file (told apart by its first bytes, not its name), read a row at a time:
 // only the row being visited is held, whatever the file's length. False with a short text for
-// the user in *message when it cannot be read, also after some of its rows were visited (the
+// the user in *error when it cannot be read, also after some of its rows were visited (the
 // reason is logged); what is not a regular file (a folder, a device, a pipe) is refused
 // unread.
-bool visitCellRows(const QString& path, const RowVisitor& visit, QString* message);
+bool visitCellRows(const QString& path, const RowVisitor& visit, QString* error);
 
 // CSV as spreadsheets write it: UTF-8 with or without a BOM, UTF-16 with a BOM, else GBK;
 // fields separated by commas, semicolons or tabs (whichever the first line holds most of),
@@ -64,16 +64,16 @@ bool visitCellRows(const QString& path, const RowVisitor& visit, QString* messag
 CellRows readCsvCells(const QByteArray& bytes);
 // The same, false with a short text for the user when a quote opened on a line is never closed
 // (the rows as read are still given).
-bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* message);
+bool readCsvRows(const QByteArray& bytes, CellRows* rows, QString* error);
 // The rows of CSV bytes as visitCellRows gives a file's, with its refusals (a NUL byte, a
 // binary file, a quote never closed).
-bool visitCsvBytes(const QByteArray& bytes, const RowVisitor& visit, QString* message);
+bool visitCsvBytes(const QByteArray& bytes, const RowVisitor& visit, QString* error);
 
 // The first sheet of a workbook: shared and inline strings, numbers as their shortest text.
 // False with the reason (in English, for the log) when the file is not a workbook.
-bool readXlsxCells(const QString& path, CellRows* rows, QString* reason);
+bool readXlsxCells(const QString& path, CellRows* rows, QString* error);
 // The same of a workbook's bytes.
-bool readXlsxBytes(const QByteArray& bytes, CellRows* rows, QString* reason);
+bool readXlsxBytes(const QByteArray& bytes, CellRows* rows, QString* error);
 // The rows of a workbook's bytes as visitCellRows gives a file's; false with the reason (in
 // English, for the log) and a short text for the user.
 bool visitXlsxBytes(const QByteArray& bytes, const RowVisitor& visit, QString* reason,

@@ -1,6 +1,7 @@
 #include "CatalogueDb.h"
 #include "CatalogueFixture.h"
 #include "CatalogueQueries.h"
+#include "CsvText.h"
 #include "PartsListCheck.h"
 #include "PartsListFile.h"
 #include "PartsListFixture.h"

@@ -1,14 +1,13 @@
 #include "PartsListCommand.h"
 
 #include "CatalogueDb.h"
+#include "CsvOutput.h"
 #include "Numbers.h"
 #include "XlsxExport.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -46,23 +45,6 @@ QStringList totalLines(const BoardTotals& t, int otherParts, int boards)
     return lines;
 }
 
-bool writeStandardOutput(const std::vector<PositionChoice>& positions)
-{
-    auto put = [](const QString& line) {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-               size_t(bytes.size());
-    };
-    bool written = put(csvLine(positionRecordHeader()));
-    for (std::size_t i = 0; written && i < positions.size(); ++i)
-        written = put(positionCsvLine(positions[i]));
-    written = written && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written)
-        std::fprintf(stderr, "corvatin-check: cannot write the results to standard output: %s\n",
-                     std::strerror(errno));
-    return written;
-}
-
 bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& totals,
                const QString& path)
 {
@@ -94,11 +76,11 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
     QList<int> widths{90, 50, 110, 60, 50, 40, 80, 60, 60, 70, 60, 70, 70, 260, 60, 140};
     while (widths.size() < sheet.titles.size())
         widths << 90;
-    QString why;
-    if (saveXlsxSheet(sheet, path, widths, &why))
+    QString error;
+    if (saveXlsxSheet(sheet, path, widths, &error))
         return true;
     std::fprintf(stderr, "corvatin-check: cannot write %s: %s\n", qPrintable(path),
-                 qPrintable(why));
+                 qPrintable(error));
     return false;
 }
 
@@ -107,10 +89,10 @@ bool writeXlsx(const std::vector<PositionChoice>& positions, const QStringList& 
 int runPartsListCommand(const PartsListCommand& command)
 {
     PartsList list;
-    QString message;
-    if (!readPartsList(command.listPath, &list, &message)) {
+    QString error;
+    if (!readPartsList(command.listPath, &list, &error)) {
         std::fprintf(stderr, "corvatin-check: %s: %s\n", qPrintable(command.listPath),
-                     qPrintable(message));
+                     qPrintable(error));
         return 2;
     }
     CatalogueDb db;
@@ -130,7 +112,6 @@ int runPartsListCommand(const PartsListCommand& command)
     }
     db.BindRecordset();
     std::vector<PositionChoice> positions;
-    QString error;
     // The lines go into the positions: a long list is not held twice.
     const int otherParts = list.otherParts;
     if (!checkPartsList(db, std::move(list), command.choice, &positions, &error)) {
@@ -141,6 +122,10 @@ int runPartsListCommand(const PartsListCommand& command)
     for (const QString& line : totals)
         std::fprintf(stderr, "corvatin-check: %s\n", qPrintable(line));
     if (command.xlsxPath.isEmpty())
-        return writeStandardOutput(positions) ? 0 : 1;
+        return writeCsvToStandardOutput(
+                   positionRecordHeader(), positions.size(),
+                   [&positions](std::size_t i) { return positionCsvLine(positions[i]); })
+                   ? 0
+                   : 1;
     return writeXlsx(positions, totals, command.xlsxPath) ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include "ApplicationCheck.h"
 #include "CatalogueCheckReads.h"
 #include "CatalogueDb.h"
+#include "CsvOutput.h"
+#include "CsvText.h"
 #include "FailureRate.h"
 #include "Numbers.h"
 #include "PartsListCommand.h"
@@ -21,10 +23,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -109,25 +109,6 @@ bool readFromServer(const QString& connection, const QString& origin, const QStr
     return true;
 }
 
-// Writes the lines to standard output; false, with the reason on standard error, when they
-// did not all get there (a full disk, a closed pipe).
-bool writeToStandardOutput(const std::vector<CheckResult>& results)
-{
-    auto put = [](const QString& line) {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-               size_t(bytes.size());
-    };
-    bool written = put(csvLine(checkRecordHeader()));
-    for (std::size_t i = 0; written && i < results.size(); ++i)
-        written = put(checkCsvLine(results[i]));
-    written = written && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written)
-        std::fprintf(stderr, "corvatin-check: cannot write the results to standard output: %s\n",
-                     std::strerror(errno));
-    return written;
-}
-
 bool writeCsvFile(const std::vector<CheckResult>& results, const QString& path)
 {
     // Replaced only once complete: a failed run leaves an earlier file as it was.
@@ -194,21 +175,115 @@ bool writeXlsxFile(const std::vector<CheckResult>& results, const CheckCondition
     // The first column holds the conditions' labels too.
     const QList<int> widths{120, 70, 60, 50, 60, 60, 90,  90, 80,
                             100, 80, 60, 90, 90, 90, 110, 80, 240};
-    QString why;
-    if (saveXlsxSheet(sheet, path, widths, &why))
+    QString error;
+    if (saveXlsxSheet(sheet, path, widths, &error))
         return true;
     std::fprintf(stderr, "corvatin-check: cannot write %s: %s\n", qPrintable(path),
-                 qPrintable(why));
+                 qPrintable(error));
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// What the command line gives: each option's value (its default when not given) and whether
+// it was given.
+struct OptionValue
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvatin-check"));
+    QString name;
+    QString value;
+    bool set = false;
+};
+struct CommandLine
+{
+    OptionValue voltage, temperature, ripple, frequency, series, level, environment, productClass,
+        capacity, catalogue, server, out, partsList, boards, prefer, lowestGrade, smallerCases;
+};
 
+// One option of the command: its name, its value's name in the help (none for a switch), its
+// help text (UTF-8; the environment's holds %1 for the codes), its default, and the field of
+// CommandLine its value goes to. Read by parseCommandLine, in the order --help lists them.
+struct OptionRow
+{
+    const char* name;
+    const char* valueName;
+    const char* help;
+    const char* defaultValue;
+    OptionValue CommandLine::*value;
+};
+const OptionRow kOptions[] = {
+    {"voltage", "V", "工作电压（V DC，0～1000）。 The DC working voltage in V (0 to 1000).",
+     nullptr, &CommandLine::voltage},
+    {"temperature", "C",
+     "最高环境温度（℃，-55～200）。 The highest ambient temperature in °C "
+     "(-55 to 200).",
+     nullptr, &CommandLine::temperature},
+    {"ripple-ma", "mA",
+     "纹波电流（mA rms，0～100000）。 The ripple current in mA rms (0 to "
+     "100000).",
+     nullptr, &CommandLine::ripple},
+    {"frequency-khz", "kHz",
+     "纹波频率（kHz，0.001～100000）。 The ripple frequency in kHz (0.001 to "
+     "100000).",
+     nullptr, &CommandLine::frequency},
+    {"series-ohm-per-volt", "ohm/V",
+     "串联电阻（Ω/V，0～1000），用于失效率。 The circuit resistance in ohms "
+     "per volt (0 to 1000), for the failure rate.",
+     nullptr, &CommandLine::series},
+    {"level", "level", "降额等级：I、II 或 III。 The derating level: I, II or III.", nullptr,
+     &CommandLine::level},
+    {"environment", "code",
+     "使用环境（失效率的 πE）：%1；默认 GB。 The environment of the failure "
+     "rate (πE): %1; GB by default.",
+     "GB", &CommandLine::environment},
+    {"class", "class", "只校核此介质类型，如 片式。 Only products of this class, e.g. 片式.",
+     nullptr, &CommandLine::productClass},
+    {"capacity", "uF", "只校核此容量（µF）。 Only products of this capacitance in µF.", nullptr,
+     &CommandLine::capacity},
+    {"catalogue", "file",
+     "目录文件，不用服务器。 The catalogue file to check, instead of the "
+     "team's server or the program's own file.",
+     nullptr, &CommandLine::catalogue},
+    {"server", "conninfo",
+     "团队目录服务器（libpq 连接串）；默认为 corvatin.ini 中 [catalogue] "
+     "Server 的设置。 The team's catalogue server as a libpq connection string; "
+     "by default [catalogue] Server of corvatin.ini, as the program uses.",
+     nullptr, &CommandLine::server},
+    {"out", "file",
+     "写入此文件而不是标准输出：.csv 为 CSV，.xlsx 为 Excel 工作簿。 Write this "
+     "file instead of standard output: CSV for .csv, a workbook for .xlsx.",
+     nullptr, &CommandLine::out},
+    {"parts-list", "file",
+     "校核元件清单（CSV 或 .xlsx）：每个位置按其自身条件选出最佳合格产品；"
+     "电路条件选项为清单未给出时的默认值。 Check each position of a parts list "
+     "(CSV or .xlsx) under its own conditions and choose its best passing part; "
+     "the condition options are the defaults where the list gives none.",
+     nullptr, &CommandLine::partsList},
+    {"boards", "N",
+     "板数，用于总价；默认 1。 The number of boards the total price is for; 1 "
+     "by default.",
+     "1", &CommandLine::boards},
+    {"prefer", "fit|price|size",
+     "优先：fit（失效率最低，默认）、price（价格最低）或 size（外壳最小）。 "
+     "Prefer the lowest FIT (default), the lowest price or the smallest case.",
+     "fit", &CommandLine::prefer},
+    {"lowest-grade", "grade",
+     "最低可接受等级：民品级、工业级、七专级或军品级。 The lowest acceptable "
+     "grade.",
+     nullptr, &CommandLine::lowestGrade},
+    {"smaller-cases", nullptr,
+     "封装放得下的更小外壳也可选。 A smaller case than the footprint's fits "
+     "too.",
+     nullptr, &CommandLine::smallerCases},
+};
+
+enum class Parsed
+{
+    Run,
+    Help, // the help is printed
+    Error,
+};
+
+// Reads the arguments by kOptions into *line; on a fault the message for usageError in *error.
+Parsed parseCommandLine(const QStringList& arguments, CommandLine* line, QString* error)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "钽电容器应用校核：按电路条件对目录中每个产品校核电压降额、温度降额、反向电压和功耗，"
@@ -222,189 +297,145 @@ int main(int argc, char** argv)
         "Exit code 2 for a bad or missing option, 1 when the catalogue cannot be read or the "
         "output cannot be written."));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption voltage(
-        QStringLiteral("voltage"),
-        QStringLiteral("工作电压（V DC，0～1000）。 The DC working voltage in V (0 to 1000)."),
-        QStringLiteral("V"));
-    const QCommandLineOption temperature(
-        QStringLiteral("temperature"),
-        QStringLiteral("最高环境温度（℃，-55～200）。 The highest ambient temperature in °C "
-                       "(-55 to 200)."),
-        QStringLiteral("C"));
-    const QCommandLineOption ripple(
-        QStringLiteral("ripple-ma"),
-        QStringLiteral("纹波电流（mA rms，0～100000）。 The ripple current in mA rms (0 to "
-                       "100000)."),
-        QStringLiteral("mA"));
-    const QCommandLineOption frequency(
-        QStringLiteral("frequency-khz"),
-        QStringLiteral("纹波频率（kHz，0.001～100000）。 The ripple frequency in kHz (0.001 to "
-                       "100000)."),
-        QStringLiteral("kHz"));
-    const QCommandLineOption series(
-        QStringLiteral("series-ohm-per-volt"),
-        QStringLiteral("串联电阻（Ω/V，0～1000），用于失效率。 The circuit resistance in ohms "
-                       "per volt (0 to 1000), for the failure rate."),
-        QStringLiteral("ohm/V"));
-    const QCommandLineOption level(
-        QStringLiteral("level"),
-        QStringLiteral("降额等级：I、II 或 III。 The derating level: I, II or III."),
-        QStringLiteral("level"));
-    const QCommandLineOption environment(
-        QStringLiteral("environment"),
-        QStringLiteral("使用环境（失效率的 πE）：%1；默认 GB。 The environment of the failure "
-                       "rate (πE): %1; GB by default.")
-            .arg(environmentCodes()),
-        QStringLiteral("code"), QStringLiteral("GB"));
-    const QCommandLineOption productClass(
-        QStringLiteral("class"),
-        QStringLiteral("只校核此介质类型，如 片式。 Only products of this class, e.g. 片式."),
-        QStringLiteral("class"));
-    const QCommandLineOption capacity(
-        QStringLiteral("capacity"),
-        QStringLiteral("只校核此容量（µF）。 Only products of this capacitance in µF."),
-        QStringLiteral("uF"));
-    const QCommandLineOption catalogue(
-        QStringLiteral("catalogue"),
-        QStringLiteral("目录文件，不用服务器。 The catalogue file to check, instead of the "
-                       "team's server or the program's own file."),
-        QStringLiteral("file"));
-    const QCommandLineOption server(
-        QStringLiteral("server"),
-        QStringLiteral("团队目录服务器（libpq 连接串）；默认为 corvatin.ini 中 [catalogue] "
-                       "Server 的设置。 The team's catalogue server as a libpq connection string; "
-                       "by default [catalogue] Server of corvatin.ini, as the program uses."),
-        QStringLiteral("conninfo"));
-    const QCommandLineOption out(
-        QStringLiteral("out"),
-        QStringLiteral("写入此文件而不是标准输出：.csv 为 CSV，.xlsx 为 Excel 工作簿。 Write this "
-                       "file instead of standard output: CSV for .csv, a workbook for .xlsx."),
-        QStringLiteral("file"));
-    const QCommandLineOption partsList(
-        QStringLiteral("parts-list"),
-        QStringLiteral("校核元件清单（CSV 或 .xlsx）：每个位置按其自身条件选出最佳合格产品；"
-                       "电路条件选项为清单未给出时的默认值。 Check each position of a parts list "
-                       "(CSV or .xlsx) under its own conditions and choose its best passing part; "
-                       "the condition options are the defaults where the list gives none."),
-        QStringLiteral("file"));
-    const QCommandLineOption boards(
-        QStringLiteral("boards"),
-        QStringLiteral("板数，用于总价；默认 1。 The number of boards the total price is for; 1 "
-                       "by default."),
-        QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption prefer(
-        QStringLiteral("prefer"),
-        QStringLiteral("优先：fit（失效率最低，默认）、price（价格最低）或 size（外壳最小）。 "
-                       "Prefer the lowest FIT (default), the lowest price or the smallest case."),
-        QStringLiteral("fit|price|size"), QStringLiteral("fit"));
-    const QCommandLineOption lowestGrade(
-        QStringLiteral("lowest-grade"),
-        QStringLiteral("最低可接受等级：民品级、工业级、七专级或军品级。 The lowest acceptable "
-                       "grade."),
-        QStringLiteral("grade"));
-    const QCommandLineOption smallerCases(
-        QStringLiteral("smaller-cases"),
-        QStringLiteral("封装放得下的更小外壳也可选。 A smaller case than the footprint's fits "
-                       "too."));
-    for (const QCommandLineOption& o :
-         {voltage, temperature, ripple, frequency, series, level, environment, productClass,
-          capacity, catalogue, server, out, partsList, boards, prefer, lowestGrade, smallerCases})
-        parser.addOption(o);
+    std::vector<QCommandLineOption> options;
+    for (const OptionRow& row : kOptions) {
+        QString help = QString::fromUtf8(row.help);
+        if (help.contains(u"%1"))
+            help = help.arg(environmentCodes());
+        options.emplace_back(QString::fromLatin1(row.name), help,
+                             row.valueName ? QString::fromLatin1(row.valueName) : QString(),
+                             row.defaultValue ? QString::fromLatin1(row.defaultValue) : QString());
+        parser.addOption(options.back());
+    }
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return Parsed::Error;
+    }
     if (parser.isSet(helpOption)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return Parsed::Help;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("unknown argument %1").arg(parser.positionalArguments().constFirst()));
-    if (parser.isSet(partsList)) {
-        PartsListCommand command;
-        command.listPath = parser.value(partsList);
-        // A condition not given is the window's first one, as the list's own columns override.
-        const ConditionTexts defaults = defaultConditionTexts();
-        auto given = [&parser](const QCommandLineOption& o, const QString& fallback) {
-            return parser.isSet(o) ? parser.value(o) : fallback;
-        };
-        const ConditionTexts listTexts{
-            given(voltage, defaults.workingVolts),      given(ripple, defaults.rippleMilliamps),
-            given(frequency, defaults.rippleKilohertz), given(temperature, defaults.ambientCelsius),
-            given(series, defaults.seriesOhmsPerVolt),  given(level, defaults.level),
-            given(environment, defaults.environment)};
-        QString why;
-        const std::optional<CheckConditions> listConditions = readConditions(listTexts, &why);
-        if (!listConditions)
-            return usageError(why);
-        command.choice.conditions = *listConditions;
-        bool ok = false;
-        command.boards = parser.value(boards).toInt(&ok);
-        if (!ok || command.boards < 1)
-            return usageError(QStringLiteral("--boards needs a whole number of at least 1"));
-        const std::optional<Preference> preference = preferenceByKey(parser.value(prefer));
-        if (!preference)
-            return usageError(QStringLiteral("--prefer is fit, price or size"));
-        command.choice.prefer = *preference;
-        if (parser.isSet(lowestGrade)) {
-            command.choice.lowestGrade = gradeRank(parser.value(lowestGrade));
-            if (command.choice.lowestGrade < 0)
-                return usageError(QStringLiteral("--lowest-grade is one of %1")
-                                      .arg(gradesFromLowest().join(u", ")));
-        }
-        command.choice.smallerCases = parser.isSet(smallerCases);
-        if (parser.isSet(productClass) || parser.isSet(capacity))
-            return usageError(QStringLiteral("--class and --capacity do not go with --parts-list"));
-        if (parser.isSet(catalogue) && parser.isSet(server))
-            return usageError(QStringLiteral("--catalogue and --server exclude each other"));
-        if (parser.isSet(out)) {
-            if (QFileInfo(parser.value(out)).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
-                return usageError(QStringLiteral("--out with --parts-list needs a .xlsx file"));
-            command.xlsxPath = parser.value(out);
-        }
-        if (parser.isSet(catalogue)) {
-            command.catalogueFile = parser.value(catalogue);
-        } else if (parser.isSet(server)) {
-            command.server = parser.value(server);
-            command.serverOrigin = QStringLiteral("--server");
-        } else if (!settings().catalogueServer.isEmpty()) {
-            command.server = settings().catalogueServer;
-            command.serverOrigin = QStringLiteral("[catalogue] Server in %1").arg(settingsPath());
-        } else {
-            command.catalogueFile = defaultCatalogue();
-        }
-        return runPartsListCommand(command);
+    if (!parser.positionalArguments().isEmpty()) {
+        *error =
+            QStringLiteral("unknown argument %1").arg(parser.positionalArguments().constFirst());
+        return Parsed::Error;
     }
-    for (const QCommandLineOption& o : {boards, prefer, lowestGrade, smallerCases}) {
-        if (parser.isSet(o))
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        OptionValue& value = line->*kOptions[i].value;
+        value.name = options[i].names().constFirst();
+        value.value = parser.value(options[i]);
+        value.set = parser.isSet(options[i]);
+    }
+    return Parsed::Run;
+}
+
+// Where the catalogue is read from: --catalogue, --server, the program's server, else its file.
+struct CatalogueChoice
+{
+    bool onServer = false;
+    QString file;
+    QString server;
+    QString serverOrigin;
+};
+CatalogueChoice chooseCatalogue(const CommandLine& line)
+{
+    if (line.catalogue.set)
+        return {false, line.catalogue.value, {}, {}};
+    if (line.server.set)
+        return {true, {}, line.server.value, QStringLiteral("--server")};
+    if (!settings().catalogueServer.isEmpty())
+        return {true,
+                {},
+                settings().catalogueServer,
+                QStringLiteral("[catalogue] Server in %1").arg(settingsPath())};
+    return {false, defaultCatalogue(), {}, {}};
+}
+
+int runPartsList(const CommandLine& line)
+{
+    PartsListCommand command;
+    command.listPath = line.partsList.value;
+    // A condition not given is the window's first one, as the list's own columns override.
+    const ConditionTexts defaults = defaultConditionTexts();
+    auto given = [](const OptionValue& o, const QString& fallback) {
+        return o.set ? o.value : fallback;
+    };
+    const ConditionTexts listTexts{given(line.voltage, defaults.workingVolts),
+                                   given(line.ripple, defaults.rippleMilliamps),
+                                   given(line.frequency, defaults.rippleKilohertz),
+                                   given(line.temperature, defaults.ambientCelsius),
+                                   given(line.series, defaults.seriesOhmsPerVolt),
+                                   given(line.level, defaults.level),
+                                   given(line.environment, defaults.environment)};
+    QString error;
+    const std::optional<CheckConditions> listConditions = readConditions(listTexts, &error);
+    if (!listConditions)
+        return usageError(error);
+    command.choice.conditions = *listConditions;
+    bool ok = false;
+    command.boards = line.boards.value.toInt(&ok);
+    if (!ok || command.boards < 1)
+        return usageError(QStringLiteral("--boards needs a whole number of at least 1"));
+    const std::optional<Preference> preference = preferenceByKey(line.prefer.value);
+    if (!preference)
+        return usageError(QStringLiteral("--prefer is fit, price or size"));
+    command.choice.prefer = *preference;
+    if (line.lowestGrade.set) {
+        command.choice.lowestGrade = gradeRank(line.lowestGrade.value);
+        if (command.choice.lowestGrade < 0)
             return usageError(
-                QStringLiteral("--%1 goes with --parts-list").arg(o.names().constFirst()));
+                QStringLiteral("--lowest-grade is one of %1").arg(gradesFromLowest().join(u", ")));
     }
-    for (const QCommandLineOption& o : {voltage, temperature, ripple, frequency, series, level}) {
-        if (!parser.isSet(o))
-            return usageError(QStringLiteral("--%1 is missing").arg(o.names().constFirst()));
+    command.choice.smallerCases = line.smallerCases.set;
+    if (line.productClass.set || line.capacity.set)
+        return usageError(QStringLiteral("--class and --capacity do not go with --parts-list"));
+    if (line.catalogue.set && line.server.set)
+        return usageError(QStringLiteral("--catalogue and --server exclude each other"));
+    if (line.out.set) {
+        if (QFileInfo(line.out.value).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
+            return usageError(QStringLiteral("--out with --parts-list needs a .xlsx file"));
+        command.xlsxPath = line.out.value;
+    }
+    const CatalogueChoice source = chooseCatalogue(line);
+    command.catalogueFile = source.file;
+    command.server = source.server;
+    command.serverOrigin = source.serverOrigin;
+    return runPartsListCommand(command);
+}
+
+int runCheck(const CommandLine& line)
+{
+    for (const OptionValue* o :
+         {&line.boards, &line.prefer, &line.lowestGrade, &line.smallerCases}) {
+        if (o->set)
+            return usageError(QStringLiteral("--%1 goes with --parts-list").arg(o->name));
+    }
+    for (const OptionValue* o : {&line.voltage, &line.temperature, &line.ripple, &line.frequency,
+                                 &line.series, &line.level}) {
+        if (!o->set)
+            return usageError(QStringLiteral("--%1 is missing").arg(o->name));
     }
 
-    const ConditionTexts texts{parser.value(voltage),    parser.value(ripple),
-                               parser.value(frequency),  parser.value(temperature),
-                               parser.value(series),     parser.value(level),
-                               parser.value(environment)};
-    QString message;
-    const std::optional<CheckConditions> conditions = readConditions(texts, &message);
+    const ConditionTexts texts{line.voltage.value,     line.ripple.value, line.frequency.value,
+                               line.temperature.value, line.series.value, line.level.value,
+                               line.environment.value};
+    QString error;
+    const std::optional<CheckConditions> conditions = readConditions(texts, &error);
     if (!conditions)
-        return usageError(message);
+        return usageError(error);
     std::optional<double> capacityFilter;
-    if (parser.isSet(capacity)) {
+    if (line.capacity.set) {
         double value = 0;
-        if (!parseRealStrict(parser.value(capacity), &value) || value <= 0)
+        if (!parseRealStrict(line.capacity.value, &value) || value <= 0)
             return usageError(QStringLiteral("--capacity needs a positive number of µF"));
         capacityFilter = value;
     }
-    if (parser.isSet(catalogue) && parser.isSet(server))
+    if (line.catalogue.set && line.server.set)
         return usageError(QStringLiteral("--catalogue and --server exclude each other"));
     std::optional<OutputKind> outputKind;
-    if (parser.isSet(out)) {
-        const QString suffix = QFileInfo(parser.value(out)).suffix();
+    if (line.out.set) {
+        const QString suffix = QFileInfo(line.out.value).suffix();
         if (suffix.compare(u"csv", Qt::CaseInsensitive) == 0)
             outputKind = OutputKind::Csv;
         else if (suffix.compare(u"xlsx", Qt::CaseInsensitive) == 0)
@@ -413,29 +444,20 @@ int main(int argc, char** argv)
             return usageError(QStringLiteral("--out needs a file ending in .csv or .xlsx"));
     }
 
-    const QString productFilter = parser.value(productClass);
+    const QString productFilter = line.productClass.value;
     CheckData data;
     std::vector<CheckResult> results;
-    bool read = false;
-    if (parser.isSet(catalogue)) {
-        read =
-            readFromFile(parser.value(catalogue), productFilter, capacityFilter, &data, &results);
-    } else if (parser.isSet(server)) {
-        read = readFromServer(parser.value(server), QStringLiteral("--server"), productFilter,
-                              capacityFilter, &data, &results);
-    } else if (!settings().catalogueServer.isEmpty()) {
-        read = readFromServer(settings().catalogueServer,
-                              QStringLiteral("[catalogue] Server in %1").arg(settingsPath()),
-                              productFilter, capacityFilter, &data, &results);
-    } else {
-        read = readFromFile(defaultCatalogue(), productFilter, capacityFilter, &data, &results);
-    }
+    const CatalogueChoice source = chooseCatalogue(line);
+    const bool read =
+        !source.onServer ? readFromFile(source.file, productFilter, capacityFilter, &data, &results)
+                         : readFromServer(source.server, source.serverOrigin, productFilter,
+                                          capacityFilter, &data, &results);
     if (!read)
         return 1;
     if (results.empty()) {
         // A header alone reads like a catalogue that has nothing: say what matched nothing.
         QStringList filters;
-        if (parser.isSet(productClass))
+        if (line.productClass.set)
             filters << QStringLiteral("--class \"%1\"").arg(productFilter);
         if (capacityFilter)
             filters << QStringLiteral("--capacity %1").arg(formatReal(*capacityFilter));
@@ -461,9 +483,32 @@ int main(int argc, char** argv)
                      notCheckable);
 
     if (!outputKind)
-        return writeToStandardOutput(results) ? 0 : 1;
+        return writeCsvToStandardOutput(
+                   checkRecordHeader(), results.size(),
+                   [&results](std::size_t i) { return checkCsvLine(results[i]); })
+                   ? 0
+                   : 1;
     const bool written = *outputKind == OutputKind::Csv
-                             ? writeCsvFile(results, parser.value(out))
-                             : writeXlsxFile(results, *conditions, parser.value(out));
+                             ? writeCsvFile(results, line.out.value)
+                             : writeXlsxFile(results, *conditions, line.out.value);
     return written ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvatin-check"));
+    CommandLine line;
+    QString error;
+    switch (parseCommandLine(QCoreApplication::arguments(), &line, &error)) {
+    case Parsed::Help:
+        return 0;
+    case Parsed::Error:
+        return usageError(error);
+    case Parsed::Run:
+        break;
+    }
+    return line.partsList.set ? runPartsList(line) : runCheck(line);
 }

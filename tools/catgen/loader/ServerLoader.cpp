@@ -233,7 +233,7 @@ QString describeFileValue(const SqliteStatement::Value& value)
 
 // A file's value as a field of the given kind holds it. Whole numbers beyond 2^53 have no
 // exact double, and nothing is converted between texts and numbers: such a value is refused.
-std::optional<Value> fileValue(const SqliteStatement::Value& value, Kind kind, QString* why)
+std::optional<Value> fileValue(const SqliteStatement::Value& value, Kind kind, QString* error)
 {
     if (value.type == SQLITE_NULL)
         return Value{};
@@ -241,7 +241,7 @@ std::optional<Value> fileValue(const SqliteStatement::Value& value, Kind kind, Q
     case Kind::Integer:
         if (value.type == SQLITE_INTEGER)
             return Value{Value::Integer, value.integer, 0, {}};
-        *why = QStringLiteral("%1 where a whole number belongs").arg(describeFileValue(value));
+        *error = QStringLiteral("%1 where a whole number belongs").arg(describeFileValue(value));
         return std::nullopt;
     case Kind::Real:
         if (value.type == SQLITE_FLOAT)
@@ -250,16 +250,16 @@ std::optional<Value> fileValue(const SqliteStatement::Value& value, Kind kind, Q
             constexpr qint64 kExactLimit = qint64(1) << 53;
             if (value.integer >= -kExactLimit && value.integer <= kExactLimit)
                 return Value{Value::Real, 0, static_cast<double>(value.integer), {}};
-            *why =
+            *error =
                 QStringLiteral("%1, which no double holds exactly").arg(describeFileValue(value));
             return std::nullopt;
         }
-        *why = QStringLiteral("%1 where a number belongs").arg(describeFileValue(value));
+        *error = QStringLiteral("%1 where a number belongs").arg(describeFileValue(value));
         return std::nullopt;
     case Kind::Text:
         if (value.type == SQLITE_TEXT)
             return Value{Value::Text, 0, 0, value.utf8};
-        *why = QStringLiteral("%1 where a text belongs").arg(describeFileValue(value));
+        *error = QStringLiteral("%1 where a text belongs").arg(describeFileValue(value));
         return std::nullopt;
     }
     return std::nullopt;
@@ -356,12 +356,13 @@ bool readFileRow(const TableLayout& layout, const SqliteStatement& file,
 {
     row.clear();
     for (std::size_t i = 0; i < layout.columnCount(); ++i) {
-        QString why;
-        const std::optional<Value> value = fileValue(file.columnValue(int(i)), kinds[i], &why);
+        QString fieldError;
+        const std::optional<Value> value =
+            fileValue(file.columnValue(int(i)), kinds[i], &fieldError);
         if (!value) {
             *error = QStringLiteral("%1: %2 holds %3")
                          .arg(layout.rowName(file), QString::fromUtf8(layout.columns[qsizetype(i)]),
-                              why);
+                              fieldError);
             return false;
         }
         row.push_back(*value);
