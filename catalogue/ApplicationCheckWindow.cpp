@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -73,7 +72,7 @@ struct RememberedBox
     const char* box;
     const char* initial;
 };
-// Used by loadRemembered and remember.
+// Used by bindRemembered.
 constexpr RememberedBox kRemembered[] = {
     {"check/voltage", "editbox1", "12"},           {"check/rippleMa", "editbox2", "0"},
     {"check/frequencyKhz", "editbox3", "100"},     {"check/temperature", "editbox4", "85"},
@@ -237,7 +236,9 @@ struct ApplicationCheckWindow::Outcome
 ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<CheckProduct> listed,
                                                QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ApplicationCheckWindow>()), m_db(db),
-      m_listed(std::move(listed))
+      m_listed(std::move(listed)),
+      // Earlier versions kept the values in corvatin.ini: read there when the state file has none.
+      m_remembered(statePath(), settingsPath())
 {
     ui->setupUi(this);
     skinRecordWindow(*this, QStringLiteral("校 核"));
@@ -257,7 +258,8 @@ ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<Chec
         ui->ListView1->filterRows(kVerdictColumn,
                                   QRegularExpression(ui->verdictFilter->currentData().toString()));
     });
-    loadRemembered();
+    bindRemembered();
+    m_remembered.load();
     connect(ui->picbtnn, &QAbstractButton::clicked, this, &ApplicationCheckWindow::RunCheck);
     connect(ui->picbtnx, &QAbstractButton::clicked, this, &ApplicationCheckWindow::ExportResults);
     useDesktopKeys(*this, ui->picbtnn);
@@ -293,38 +295,22 @@ void ApplicationCheckWindow::done(int result)
     QDialog::done(result);
 }
 
-void ApplicationCheckWindow::loadRemembered()
+void ApplicationCheckWindow::bindRemembered()
 {
-    // Earlier versions kept the values in corvatin.ini: read there when the state file has none.
-    const QSettings state(statePath(), QSettings::IniFormat);
-    const QSettings earlier(settingsPath(), QSettings::IniFormat);
-    auto value = [&](const QString& key, const QVariant& initial) {
-        return state.contains(key) ? state.value(key) : earlier.value(key, initial);
-    };
     for (const RememberedBox& r : kRemembered) {
-        findChild<QLineEdit*>(QLatin1String(r.box))
-            ->setText(value(QLatin1String(r.key), QLatin1String(r.initial)).toString());
+        m_remembered.bind(findChild<QLineEdit*>(QLatin1String(r.box)), QLatin1String(r.key),
+                          QLatin1String(r.initial));
     }
-    const int level = ui->combox1->findText(
-        value(QStringLiteral("check/level"), QStringLiteral("II")).toString());
-    ui->combox1->setCurrentIndex(level >= 0 ? level : 1);
-    const int environment =
-        ui->combox2->findData(value(QStringLiteral("check/environment"), QStringLiteral("GB")));
-    ui->combox2->setCurrentIndex(environment >= 0 ? environment : 0);
-    ui->check1->setChecked(value(QStringLiteral("check/wholeCatalogue"), false).toBool());
+    m_remembered.bindText(ui->combox1, QStringLiteral("check/level"), QStringLiteral("II"), 1);
+    m_remembered.bindData(ui->combox2, QStringLiteral("check/environment"), QStringLiteral("GB"),
+                          0);
+    m_remembered.bind(ui->check1, QStringLiteral("check/wholeCatalogue"), false);
 }
 
 void ApplicationCheckWindow::remember() const
 {
-    QSettings file(statePath(), QSettings::IniFormat);
-    for (const RememberedBox& r : kRemembered)
-        file.setValue(QLatin1String(r.key), findChild<QLineEdit*>(QLatin1String(r.box))->text());
-    file.setValue("check/level", ui->combox1->currentText());
-    file.setValue("check/environment", ui->combox2->currentData());
-    file.setValue("check/wholeCatalogue", ui->check1->isChecked());
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        qCWarning(lcCheck) << "cannot keep the check's values in" << statePath();
+    if (!m_remembered.save())
+        qCWarning(lcCheck) << "cannot keep the check's values in" << m_remembered.statePath();
 }
 
 void ApplicationCheckWindow::RunCheck()

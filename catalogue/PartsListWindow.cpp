@@ -26,7 +26,6 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QRegularExpressionValidator>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,7 +82,7 @@ struct RememberedBox
     const char* box;
     QString ConditionTexts::*initial;
 };
-// Used by loadRemembered and remember.
+// Used by bindRemembered.
 const RememberedBox kRemembered[] = {
     {"partsList/voltage", "check/voltage", "editbox1", &ConditionTexts::workingVolts},
     {"partsList/rippleMa", "check/rippleMa", "editbox2", &ConditionTexts::rippleMilliamps},
@@ -218,7 +217,8 @@ QString legendName(const QString& name)
 } // namespace
 
 PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::PartsListWindow>()), m_db(db)
+    : QDialog(parent), ui(std::make_unique<Ui::PartsListWindow>()), m_db(db),
+      m_remembered(statePath())
 {
     ui->setupUi(this);
     skinRecordWindow(*this, QStringLiteral("校 核"));
@@ -263,6 +263,7 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     chart->setBackgroundVisible(false);
     m_chartLegend->setFont(small);
 
+    bindRemembered();
     loadRemembered();
     connect(ui->picbtno, &QAbstractButton::clicked, this, &PartsListWindow::OpenList);
     connect(ui->picbtnn, &QAbstractButton::clicked, this, &PartsListWindow::RunCheck);
@@ -304,48 +305,36 @@ void PartsListWindow::done(int result)
     QDialog::done(result);
 }
 
+void PartsListWindow::bindRemembered()
+{
+    // The application check's values are this window's defaults.
+    const ConditionTexts initial = defaultConditionTexts();
+    for (const RememberedBox& r : kRemembered) {
+        m_remembered.bind(findChild<QLineEdit*>(QLatin1String(r.box)), QLatin1String(r.key),
+                          initial.*r.initial, QLatin1String(r.checkKey));
+    }
+    m_remembered.bindText(ui->combox1, QStringLiteral("partsList/level"), initial.level, 1,
+                          QStringLiteral("check/level"));
+    m_remembered.bindData(ui->combox2, QStringLiteral("partsList/environment"), initial.environment,
+                          0, QStringLiteral("check/environment"));
+    m_remembered.bindData(ui->combox3, QStringLiteral("partsList/prefer"), QStringLiteral("fit"),
+                          0);
+    m_remembered.bindText(ui->combox4, QStringLiteral("partsList/lowestGrade"), QString(), 0);
+    m_remembered.bind(ui->check1, QStringLiteral("partsList/smallerCases"), false);
+    m_remembered.bind(ui->editbox7, QStringLiteral("partsList/boards"), QStringLiteral("1"));
+}
+
 void PartsListWindow::loadRemembered()
 {
-    const QSettings state(statePath(), QSettings::IniFormat);
-    const ConditionTexts initial = defaultConditionTexts();
-    auto value = [&state](const char* key, const char* checkKey, const QVariant& fallback) {
-        const QString own = QLatin1String(key);
-        return state.contains(own) ? state.value(own)
-                                   : state.value(QLatin1String(checkKey), fallback);
-    };
-    for (const RememberedBox& r : kRemembered) {
-        findChild<QLineEdit*>(QLatin1String(r.box))
-            ->setText(value(r.key, r.checkKey, initial.*r.initial).toString());
-    }
-    const int level =
-        ui->combox1->findText(value("partsList/level", "check/level", initial.level).toString());
-    ui->combox1->setCurrentIndex(level >= 0 ? level : 1);
-    const int environment = ui->combox2->findData(
-        value("partsList/environment", "check/environment", initial.environment));
-    ui->combox2->setCurrentIndex(environment >= 0 ? environment : 0);
-    const int prefer =
-        ui->combox3->findData(state.value("partsList/prefer", QStringLiteral("fit")));
-    ui->combox3->setCurrentIndex(prefer >= 0 ? prefer : 0);
-    const int grade = ui->combox4->findText(state.value("partsList/lowestGrade").toString());
-    ui->combox4->setCurrentIndex(grade >= 0 ? grade : 0);
-    ui->check1->setChecked(state.value("partsList/smallerCases", false).toBool());
-    ui->editbox7->setText(QString::number(std::max(1, state.value("partsList/boards", 1).toInt())));
+    m_remembered.load();
+    // A count kept empty or of no boards is one board.
+    ui->editbox7->setText(QString::number(std::max(1, ui->editbox7->text().toInt())));
 }
 
 void PartsListWindow::remember() const
 {
-    QSettings file(statePath(), QSettings::IniFormat);
-    for (const RememberedBox& r : kRemembered)
-        file.setValue(QLatin1String(r.key), findChild<QLineEdit*>(QLatin1String(r.box))->text());
-    file.setValue("partsList/level", ui->combox1->currentText());
-    file.setValue("partsList/environment", ui->combox2->currentData());
-    file.setValue("partsList/prefer", ui->combox3->currentData());
-    file.setValue("partsList/lowestGrade", ui->combox4->currentText());
-    file.setValue("partsList/smallerCases", ui->check1->isChecked());
-    file.setValue("partsList/boards", ui->editbox7->text());
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        qCWarning(lcCheck) << "cannot keep the parts list's values in" << statePath();
+    if (!m_remembered.save())
+        qCWarning(lcCheck) << "cannot keep the parts list's values in" << m_remembered.statePath();
 }
 
 void PartsListWindow::OpenList()

@@ -10,6 +10,7 @@
 #include "ReportListView.h"
 #include "RunDirectory.h"
 #include "SaveDialog.h"
+#include "Settings.h"
 #include "ShowMessage.h"
 #include "TestShell.h"
 
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -99,6 +101,7 @@ private slots:
     void doubleClickOffersThePassingParts();
     void aLargeCatalogueSaysHowManyPassed();
     void remembersConditionsAndPreferences();
+    void startsFromTheApplicationChecksValues();
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
     void chartShowsTheLargestShares();
@@ -375,6 +378,29 @@ void TestPartsListWindow::remembersConditionsAndPreferences()
     QCOMPARE(again.findChild<QComboBox*>("combox4")->currentText(), "七专级");
     QCOMPARE(again.findChild<QLineEdit*>("editbox7")->text(), "25");
     QVERIFY(!QFile::exists(m_dir.filePath("corvatin.ini")));
+}
+
+// Where the state file holds none of this window's own, the application check's values are
+// its defaults; its own win where there are both, and a count of no boards is one board.
+void TestPartsListWindow::startsFromTheApplicationChecksValues()
+{
+    {
+        QSettings state(statePath(), QSettings::IniFormat);
+        state.setValue("check/voltage", "9");
+        state.setValue("check/temperature", "70");
+        state.setValue("check/level", "III");
+        state.setValue("check/environment", "NU");
+        state.setValue("partsList/temperature", "40");
+        state.setValue("partsList/boards", "0");
+    }
+    PartsListWindow window(m_db);
+    QCOMPARE(window.findChild<QLineEdit*>("editbox1")->text(), "9");
+    QCOMPARE(window.findChild<QLineEdit*>("editbox4")->text(), "40");
+    QCOMPARE(window.findChild<QLineEdit*>("editbox3")->text(), "100"); // kept by neither
+    QCOMPARE(window.findChild<QComboBox*>("combox1")->currentText(), "III");
+    QCOMPARE(window.findChild<QComboBox*>("combox2")->currentData().toString(), "NU");
+    QCOMPARE(window.findChild<QComboBox*>("combox3")->currentData().toString(), "fit");
+    QCOMPARE(window.findChild<QLineEdit*>("editbox7")->text(), "1");
 }
 
 void TestPartsListWindow::exportsWorkbookAndChart()
