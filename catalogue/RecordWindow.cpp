@@ -118,8 +118,8 @@ void useDesktopKeys(QDialog& window, QAbstractButton* enterRuns)
     }
     // The title bar's minimise and maximise pictures do nothing: Tab passes them by.
     for (PictureButton* button : window.findChildren<PictureButton*>()) {
-        if (button->objectName() != QLatin1String("picbtn1") &&
-            button->objectName() != QLatin1String("picbtn2"))
+        if (button->objectName() != QLatin1String(kCheckWindowFrame.minimise) &&
+            button->objectName() != QLatin1String(kCheckWindowFrame.restore))
             button->setFocusPolicy(Qt::StrongFocus);
     }
     const auto enter = [&window, enterRuns] {
@@ -133,7 +133,7 @@ void useDesktopKeys(QDialog& window, QAbstractButton* enterRuns)
                          enter);
 }
 
-void skinRecordWindow(QDialog& window, const QString& actionCaption)
+void skinRecordWindow(QDialog& window, const QString& actionCaption, const WindowFrame& frame)
 {
     window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     window.move(50, 50);
@@ -144,14 +144,14 @@ void skinRecordWindow(QDialog& window, const QString& actionCaption)
     window.installEventFilter(new KeepOpenOnEscape(&window));
     keepLongTexts(&window);
 
-    for (const char* strip : {"lab11", "lab12", "lab13", "lab14"}) {
+    for (const char* strip : frame.borders) {
         auto* label = window.findChild<QLabel*>(QLatin1String(strip));
         label->setAutoFillBackground(true);
         QPalette stripColors = label->palette();
         stripColors.setColor(QPalette::Window, kBorder);
         label->setPalette(stripColors);
     }
-    auto* title = window.findChild<QLabel*>(QStringLiteral("lab15"));
+    auto* title = window.findChild<QLabel*>(QLatin1String(frame.title));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
@@ -159,15 +159,15 @@ void skinRecordWindow(QDialog& window, const QString& actionCaption)
     titleColors.setColor(QPalette::WindowText, kTitle);
     title->setPalette(titleColors);
 
-    setButtonPictures(window.findChild<PictureButton*>(QStringLiteral("picbtn1")),
+    setButtonPictures(window.findChild<PictureButton*>(QLatin1String(frame.minimise)),
                       QStringLiteral("minimise"));
-    setButtonPictures(window.findChild<PictureButton*>(QStringLiteral("picbtn2")),
+    setButtonPictures(window.findChild<PictureButton*>(QLatin1String(frame.restore)),
                       QStringLiteral("restore"));
-    auto* close = window.findChild<PictureButton*>(QStringLiteral("picbtn3"));
+    auto* close = window.findChild<PictureButton*>(QLatin1String(frame.close));
     setButtonPictures(close, QStringLiteral("close"));
     QObject::connect(close, &QAbstractButton::clicked, &window, &QWidget::close);
 
-    skinActionButton(window, "picbtnn", actionCaption);
+    skinActionButton(window, frame.action, actionCaption);
 
     for (QComboBox* box : window.findChildren<QComboBox*>())
         box->setCompleter(nullptr); // the record takes the text as typed

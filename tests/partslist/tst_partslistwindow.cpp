@@ -76,7 +76,7 @@ bool openAndCheck(PartsListWindow& window, const QString& path)
 // Presses "校核" and waits for its check to end.
 bool runCheck(PartsListWindow& window)
 {
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QAbstractButton*>("checkButton")->click();
     return checkEnded(window);
 }
 
@@ -181,12 +181,12 @@ void TestPartsListWindow::holdChecks()
 void TestPartsListWindow::typeDefaults(PartsListWindow& window, const QString& prefer)
 {
     // As the command's --voltage 5 --temperature 25 with its other defaults.
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
-    window.findChild<QLineEdit*>("editbox2")->setText("0");
-    window.findChild<QLineEdit*>("editbox3")->setText("100");
-    window.findChild<QLineEdit*>("editbox4")->setText("25");
-    window.findChild<QLineEdit*>("editbox5")->setText("0.1");
-    auto* preference = window.findChild<QComboBox*>("combox3");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
+    window.findChild<QLineEdit*>("rippleEdit")->setText("0");
+    window.findChild<QLineEdit*>("frequencyEdit")->setText("100");
+    window.findChild<QLineEdit*>("temperatureEdit")->setText("25");
+    window.findChild<QLineEdit*>("seriesResistanceEdit")->setText("0.1");
+    auto* preference = window.findChild<QComboBox*>("preferBox");
     preference->setCurrentIndex(preference->findData(prefer));
 }
 
@@ -207,7 +207,7 @@ void TestPartsListWindow::menuItemFollowsTheApplicationCheck()
     QCOMPARE(actions.indexOf(item), check + 1);
     QString title;
     setRecordWindowRunner([&](QDialog& dialog) {
-        title = dialog.findChild<QLabel*>("lab15")->text();
+        title = dialog.findChild<QLabel*>("titleLabel")->text();
         QVERIFY(qobject_cast<PartsListWindow*>(&dialog));
     });
     item->trigger();
@@ -236,7 +236,7 @@ void TestPartsListWindow::sameChoicesAsTheCommand()
     typeDefaults(window, prefer);
     QVERIFY(openAndCheck(window, m_list));
     QVERIFY(m_messages.empty());
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->rowCount(), 6);
     for (int row = 0; row < 6; ++row) {
         const QStringList& line = command[size_t(row) + 1];
@@ -252,9 +252,9 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
 {
     PartsListWindow window(m_db);
     typeDefaults(window, "price");
-    window.findChild<QLineEdit*>("editbox7")->setText("4");
+    window.findChild<QLineEdit*>("boardCountEdit")->setText("4");
     QVERIFY(openAndCheck(window, m_list));
-    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
     // See tst_partslistcheck: 10.00 a board, 40.00 for four, one part without a price.
     QVERIFY2(totals->text().contains("单板价格 10.00 元，4 块板 40.00 元（1 个位置缺少价格"),
              qPrintable(totals->text()));
@@ -266,13 +266,13 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
     }
     QVERIFY(dearer > 0);
     window.pickCandidate(0, dearer);
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->cellText(0, 8), "军品级");
     QCOMPARE(list->cellText(0, 12), "10.00");
     QVERIFY2(totals->text().contains("单板价格 19.00 元，4 块板 76.00 元"),
              qPrintable(totals->text()));
     // The count of boards changes the sum without a new check.
-    window.findChild<QLineEdit*>("editbox7")->setText("2");
+    window.findChild<QLineEdit*>("boardCountEdit")->setText("2");
     QVERIFY2(totals->text().contains("2 块板 38.00 元"), qPrintable(totals->text()));
     QCOMPARE(window.positions()[0].chosen, dearer);
 }
@@ -283,7 +283,7 @@ void TestPartsListWindow::doubleClickOffersThePassingParts()
     typeDefaults(window, "price");
     QVERIFY(openAndCheck(window, m_list));
     window.show();
-    auto* positions = window.findChild<ReportListView*>("ListView1");
+    auto* positions = window.findChild<ReportListView*>("positionList");
     const PositionChoice& first = window.positions()[0];
     const int cheapest = first.chosen;
     int dearer = -1;
@@ -354,7 +354,7 @@ void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
         offered = dialog->findChild<ReportListView*>("candidates")->rowCount();
         dialog->close();
     });
-    auto* positions = window.findChild<ReportListView*>("ListView1");
+    auto* positions = window.findChild<ReportListView*>("positionList");
     const QRect cell = positions->visualRect(positions->model()->index(0, 1));
     QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
@@ -367,16 +367,16 @@ void TestPartsListWindow::remembersConditionsAndPreferences()
     {
         PartsListWindow window(m_db);
         typeDefaults(window, "size");
-        window.findChild<QComboBox*>("combox4")->setCurrentText("七专级");
-        window.findChild<QLineEdit*>("editbox7")->setText("25");
+        window.findChild<QComboBox*>("lowestGradeBox")->setCurrentText("七专级");
+        window.findChild<QLineEdit*>("boardCountEdit")->setText("25");
         QVERIFY(runCheck(window));
     }
     PartsListWindow again(m_db);
-    QCOMPARE(again.findChild<QLineEdit*>("editbox1")->text(), "5");
-    QCOMPARE(again.findChild<QLineEdit*>("editbox4")->text(), "25");
-    QCOMPARE(again.findChild<QComboBox*>("combox3")->currentData().toString(), "size");
-    QCOMPARE(again.findChild<QComboBox*>("combox4")->currentText(), "七专级");
-    QCOMPARE(again.findChild<QLineEdit*>("editbox7")->text(), "25");
+    QCOMPARE(again.findChild<QLineEdit*>("voltageEdit")->text(), "5");
+    QCOMPARE(again.findChild<QLineEdit*>("temperatureEdit")->text(), "25");
+    QCOMPARE(again.findChild<QComboBox*>("preferBox")->currentData().toString(), "size");
+    QCOMPARE(again.findChild<QComboBox*>("lowestGradeBox")->currentText(), "七专级");
+    QCOMPARE(again.findChild<QLineEdit*>("boardCountEdit")->text(), "25");
     QVERIFY(!QFile::exists(m_dir.filePath("corvatin.ini")));
 }
 
@@ -394,13 +394,13 @@ void TestPartsListWindow::startsFromTheApplicationChecksValues()
         state.setValue("partsList/boards", "0");
     }
     PartsListWindow window(m_db);
-    QCOMPARE(window.findChild<QLineEdit*>("editbox1")->text(), "9");
-    QCOMPARE(window.findChild<QLineEdit*>("editbox4")->text(), "40");
-    QCOMPARE(window.findChild<QLineEdit*>("editbox3")->text(), "100"); // kept by neither
-    QCOMPARE(window.findChild<QComboBox*>("combox1")->currentText(), "III");
-    QCOMPARE(window.findChild<QComboBox*>("combox2")->currentData().toString(), "NU");
-    QCOMPARE(window.findChild<QComboBox*>("combox3")->currentData().toString(), "fit");
-    QCOMPARE(window.findChild<QLineEdit*>("editbox7")->text(), "1");
+    QCOMPARE(window.findChild<QLineEdit*>("voltageEdit")->text(), "9");
+    QCOMPARE(window.findChild<QLineEdit*>("temperatureEdit")->text(), "40");
+    QCOMPARE(window.findChild<QLineEdit*>("frequencyEdit")->text(), "100"); // kept by neither
+    QCOMPARE(window.findChild<QComboBox*>("levelBox")->currentText(), "III");
+    QCOMPARE(window.findChild<QComboBox*>("environmentBox")->currentData().toString(), "NU");
+    QCOMPARE(window.findChild<QComboBox*>("preferBox")->currentData().toString(), "fit");
+    QCOMPARE(window.findChild<QLineEdit*>("boardCountEdit")->text(), "1");
 }
 
 void TestPartsListWindow::exportsWorkbookAndChart()
@@ -414,7 +414,7 @@ void TestPartsListWindow::exportsWorkbookAndChart()
         return true;
     });
     window.ExportResults();
-    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), "导出完成");
+    QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), "导出完成");
     CellRows rows;
     QString reason;
     QVERIFY2(readXlsxCells(path + ".xlsx", &rows, &reason), qPrintable(reason));
@@ -526,7 +526,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
     QVERIFY(openAndCheck(window, path));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->rowCount(), int(command.size()) - 1);
     const QColor grey(0x90, 0x90, 0x90);
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -558,7 +558,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
     }
     QCOMPARE(command[2][12], "not_fitted");
     QCOMPARE(command[4][13], "数量与位号数不符：位号 3 个，数量 2");
-    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
     QVERIFY2(
         totals->text().contains("位置 2：已选 2，无合格产品 0，无法识别 0；其他元件 0 行未校核。"
                                 "不贴装 2 个位置，未计入。"),
@@ -605,7 +605,7 @@ void TestPartsListWindow::boardCountRefusesZero()
     PartsListWindow window(m_db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto* boards = window.findChild<QLineEdit*>("editbox7");
+    auto* boards = window.findChild<QLineEdit*>("boardCountEdit");
     boards->setFocus();
     boards->selectAll();
     QTest::keyClick(boards, Qt::Key_Backspace);
@@ -637,20 +637,20 @@ void TestPartsListWindow::checkingAgainKeepsThePicks()
     }
     QVERIFY(dearer >= 0 && automatic != 1);
     window.pickCandidate(0, dearer);
-    auto* said = window.findChild<QLabel*>("lab9");
+    auto* said = window.findChild<QLabel*>("messageLabel");
     QVERIFY(runCheck(window));
     QCOMPARE(chosenId(), 1);
     QCOMPARE(said->text(), QString());
 
     // 12 V is more than the 16 V part takes at level II.
-    window.findChild<QLineEdit*>("editbox1")->setText("12");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("12");
     QVERIFY(runCheck(window));
     QVERIFY(chosenId() != 1);
     QCOMPARE(said->text(),
              window.positions()[0].line.reference + "手选的产品已不合格，改为自动选择");
 
     // Dropped is forgotten: back at 5 V the automatic choice stands.
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
     QVERIFY(runCheck(window));
     QCOMPARE(chosenId(), automatic);
 }
@@ -664,11 +664,11 @@ void TestPartsListWindow::cancelKeepsThePositionsOnShow()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(openAndCheck(window, m_list));
-    auto* list = window.findChild<ReportListView*>("ListView1");
-    auto* totals = window.findChild<QLabel*>("lab8");
-    auto* said = window.findChild<QLabel*>("lab19");
-    auto* bar = window.findChild<QProgressBar*>("progress1");
-    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+    auto* list = window.findChild<ReportListView*>("positionList");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
+    auto* said = window.findChild<QLabel*>("cancelNoteLabel");
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    auto* cancel = window.findChild<QAbstractButton*>("cancelButton");
     const int rows = list->rowCount();
     QVERIFY(rows > 0);
     QStringList shown;
@@ -680,8 +680,8 @@ void TestPartsListWindow::cancelKeepsThePositionsOnShow()
 
     // A check under other conditions, cancelled: none of its choices reach the window.
     holdChecks();
-    window.findChild<QLineEdit*>("editbox1")->setText("30");
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QLineEdit*>("voltageEdit")->setText("30");
+    window.findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window.isChecking());
     bool fired = false;
     QTimer::singleShot(0, &window, [&fired] { fired = true; });
@@ -706,7 +706,7 @@ void TestPartsListWindow::cancelKeepsThePositionsOnShow()
 
     // The next check runs as ever, and clears the word.
     CheckRun::setWorkerHookForTests({});
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
     QVERIFY(runCheck(window));
     QCOMPARE(said->text(), QString());
     QCOMPARE(list->rowCount(), rows);
@@ -724,7 +724,7 @@ void TestPartsListWindow::closingDuringACheck()
     holdChecks();
     QVERIFY(window->openList(m_list));
     QVERIFY(window->isChecking());
-    QTest::keyClick(window->findChild<QLineEdit*>("editbox1"), Qt::Key_Escape);
+    QTest::keyClick(window->findChild<QLineEdit*>("voltageEdit"), Qt::Key_Escape);
     QVERIFY(!window->isVisible());
     QVERIFY(!window->isChecking());
     delete window;
@@ -777,7 +777,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
     QVERIFY(openAndCheck(window, path));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->model()->headerData(14, Qt::Horizontal).toString(), "来源");
     QCOMPARE(list->model()->headerData(15, Qt::Horizontal).toString(), "替代型号");
     QCOMPARE(list->rowCount(), 5);
@@ -815,7 +815,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     QVERIFY2(list->cellText(2, 13).startsWith(
                  "已改选，清单指定 CAK45 6.3V B 工业级（不合格：电压降额）"),
              qPrintable(list->cellText(2, 13)));
-    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
     QVERIFY2(totals->text().contains("位置 5：已选 5，无合格产品 0"), qPrintable(totals->text()));
 
     // C3,C4's listed CAK45-C-16V-476-K is not the best passing part: the candidates' window
