@@ -26,7 +26,6 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -54,11 +53,16 @@ const QList<ReportListModel::Column> kPositionColumns = {
 };
 // The columns of the candidates' window.
 const QList<ReportListModel::Column> kCandidateColumns = {
-    {QStringLiteral("电容型号"), 70}, {QStringLiteral("耐压(V)"), 50},
-    {QStringLiteral("壳号"), 40},     {QStringLiteral("电容等级"), 60},
-    {QStringLiteral("裕量"), 60},     {QStringLiteral("失效率(FIT)"), 80},
+    {QStringLiteral("电容型号"), 70},
+    {QStringLiteral("耐压(V)"), 50},
+    {QStringLiteral("壳号 长×宽×高(mm)"), 140},
+    {QStringLiteral("电容等级"), 60},
+    {QStringLiteral("裕量"), 60},
+    {QStringLiteral("失效率(FIT)"), 80},
     {QStringLiteral("单价"), 60},
 };
+// The candidates' window: the list's columns, its scroll bar and the frame.
+constexpr QSize kCandidatesSize(580, 360);
 
 constexpr int kMessageWidth = 320;
 // The positions the failure-rate chart shows each as its own slice (showChart).
@@ -93,6 +97,18 @@ const RememberedBox kRemembered[] = {
     {"partsList/seriesOhmPerVolt", "check/seriesOhmPerVolt", "seriesResistanceEdit",
      &ConditionTexts::seriesOhmsPerVolt},
 };
+
+// A case code with its outline from the catalogue's sizes table, or the code alone where the
+// catalogue has none (a leaded case has no width).
+QString caseSizeText(const QString& caseCode, const std::optional<CaseBox>& box)
+{
+    if (!box)
+        return caseCode;
+    QString outline = formatReal(box->length) + u'×' + formatReal(box->width);
+    if (box->height)
+        outline += u'×' + formatReal(*box->height);
+    return caseCode + QStringLiteral("  ") + outline;
+}
 
 QString priceText(double price)
 {
@@ -568,21 +584,27 @@ void PartsListWindow::chooseFor(int row)
     const PositionChoice& p = m_positions[size_t(row)];
     QDialog window(this);
     // A large catalogue can offer thousands; the position keeps only the best of them.
-    window.setWindowTitle(p.passingCount > int(p.passing.size())
-                              ? QStringLiteral("%1 的合格产品（共 %2 个，列出最优的 %3 个）")
-                                    .arg(p.line.reference)
-                                    .arg(p.passingCount)
-                                    .arg(p.passing.size())
-                              : QStringLiteral("%1 的合格产品").arg(p.line.reference));
+    addWindowFrame(window, kChoiceWindowFrame, kCandidatesSize,
+                   p.passingCount > int(p.passing.size())
+                       ? QStringLiteral("%1 的合格产品（共 %2 个，列出最优的 %3 个）")
+                             .arg(p.line.reference)
+                             .arg(p.passingCount)
+                             .arg(p.passing.size())
+                       : QStringLiteral("%1 的合格产品").arg(p.line.reference));
+    skinRecordWindow(window, QStringLiteral("选 择"), kChoiceWindowFrame);
+    // Over this window's table.
+    window.move(pos() + QPoint(200, 160));
     auto* list = new ReportListView(&window);
     list->setObjectName(QStringLiteral("candidates"));
+    list->setGeometry(12, 40, kCandidatesSize.width() - 24, kCandidatesSize.height() - 90);
     list->setColumns(kCandidateColumns);
     std::vector<QStringList> rows;
     for (const Candidate& c : p.passing) {
         const CheckProduct& product = c.result.product;
+        // The outlines came with the candidates, read once for the whole check.
         rows.push_back({product.model, product.voltage ? formatReal(*product.voltage) : QString(),
-                        product.caseCode, product.grade, checkFigure(c.result.margin),
-                        fitFigure(c.result.fit),
+                        caseSizeText(product.caseCode, c.box), product.grade,
+                        checkFigure(c.result.margin), fitFigure(c.result.fit),
                         c.price ? priceText(*c.price) : QStringLiteral("缺少价格")});
     }
     list->appendRows(std::move(rows));
@@ -594,11 +616,13 @@ void PartsListWindow::chooseFor(int row)
             current = int(i);
     }
     list->setCurrentRow(current);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(list);
-    window.resize(500, 300);
+    list->setFocus();
+    auto* take = window.findChild<QAbstractButton*>(QLatin1String(kChoiceWindowFrame.action));
+    // Enter or the button takes the part under the cursor; Esc or the close button leaves the
+    // choice as it was.
+    useDesktopKeys(window, take);
+    connect(take, &QAbstractButton::clicked, &window, &QDialog::accept);
     connect(list, &QAbstractItemView::doubleClicked, &window, &QDialog::accept);
-    // Enter takes the part under the cursor; Esc leaves the choice as it was.
     connect(list, &QAbstractItemView::activated, &window, &QDialog::accept);
     if (window.exec() == QDialog::Accepted)
         pickCandidate(row, list->currentRow());

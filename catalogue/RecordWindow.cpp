@@ -14,7 +14,9 @@
 #include <QShortcut>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -171,6 +173,37 @@ void skinRecordWindow(QDialog& window, const QString& actionCaption, const Windo
 
     for (QComboBox* box : window.findChildren<QComboBox*>())
         box->setCompleter(nullptr); // the record takes the text as typed
+}
+
+void addWindowFrame(QDialog& window, const WindowFrame& frame, const QSize& size,
+                    const QString& title)
+{
+    // Where the forms of the check windows put them.
+    const int w = size.width();
+    const int h = size.height();
+    const QRect strips[] = {
+        {w - 4, 3, 4, h - 4}, {1, h - 4, w - 5, 4}, {0, 4, 4, h - 4}, {1, 0, w - 1, 4}};
+    for (std::size_t i = 0; i < std::size(strips); ++i) {
+        auto* strip = new QLabel(&window);
+        strip->setObjectName(QLatin1String(frame.borders[i]));
+        strip->setGeometry(strips[i]);
+    }
+    auto* caption = new QLabel(title, &window);
+    caption->setObjectName(QLatin1String(frame.title));
+    caption->setGeometry(23, 15, w - 46, 16);
+    const std::pair<const char*, QRect> buttons[] = {
+        {frame.minimise, {w - 101, 1, 26, 18}},
+        {frame.restore, {w - 75, 1, 26, 18}},
+        {frame.close, {w - 49, 1, 44, 18}},
+        {frame.action, {w - 79, h - 39, 67, 27}},
+    };
+    for (const auto& [name, place] : buttons) {
+        auto* button = new PictureButton(&window);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(place);
+    }
+    window.setWindowTitle(title);
+    window.resize(size);
 }
 
 void skinActionButton(QDialog& window, const char* buttonName, const QString& caption)

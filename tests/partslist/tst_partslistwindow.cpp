@@ -20,6 +20,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +101,7 @@ private slots:
     void pickingAnotherPartChangesTheSums();
     void doubleClickOffersThePassingParts();
     void aLargeCatalogueSaysHowManyPassed();
+    void candidatesWindowIsFramedWithCaseSizes();
     void remembersConditionsAndPreferences();
     void startsFromTheApplicationChecksValues();
     void exportsWorkbookAndChart();
@@ -360,6 +362,62 @@ void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
     QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(title, "C1,C2 的合格产品（共 155 个，列出最优的 100 个）");
     QCOMPARE(offered, 100);
+}
+
+// The candidates' window has the check windows' frame, and gives each part's case with its
+// outline from the catalogue's sizes table. Its close button leaves the choice as it was.
+void TestPartsListWindow::candidatesWindowIsFramedWithCaseSizes()
+{
+    PartsListWindow window(m_db);
+    typeDefaults(window, "price");
+    QVERIFY(openAndCheck(window, m_list));
+    window.show();
+    const PositionChoice& first = window.positions()[0];
+    const int chosen = first.chosen;
+    // The fixture's outlines of CAK45's cases, length × width × height.
+    const QHash<QString, QString> outlines{{"B", "B  3.4×2.6×1.8"},
+                                           {"C", "C  5.8×3.2×2.5"},
+                                           {"E", "E  7.3×4.3×2.8"},
+                                           {"H", "H  7.3×4.3×4.1"}};
+    QStringList expected;
+    for (const Candidate& c : first.passing)
+        expected << outlines.value(c.result.product.caseCode, "?");
+    bool opened = false;
+    bool frameless = false;
+    bool closedByItsButton = false;
+    QString title;
+    QStringList sizes;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        opened = true;
+        frameless = dialog->windowFlags().testFlag(Qt::FramelessWindowHint);
+        if (auto* titleLabel = dialog->findChild<QLabel*>("titleLabel"))
+            title = titleLabel->text();
+        if (auto* list = dialog->findChild<ReportListView*>("candidates")) {
+            for (int r = 0; r < list->rowCount(); ++r)
+                sizes << list->cellText(r, 2);
+            list->setCurrentRow(list->rowCount() - 1);
+        }
+        if (auto* close = dialog->findChild<QAbstractButton*>("closeButton"))
+            close->click();
+        closedByItsButton = !dialog->isVisible();
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    auto* positions = window.findChild<ReportListView*>("positionList");
+    const QRect cell = positions->visualRect(positions->model()->index(0, 1));
+    QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(opened);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(frameless);
+    QCOMPARE(title, "C1,C2 的合格产品");
+    QVERIFY(closedByItsButton);
+    QVERIFY(expected.size() > 1);
+    QCOMPARE(sizes, expected);
+    QCOMPARE(window.positions()[0].chosen, chosen);
 }
 
 void TestPartsListWindow::remembersConditionsAndPreferences()
