@@ -171,7 +171,7 @@ int main(int argc, char* argv[])
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             window.repaint();
             QApplication::processEvents();
-            shown = window.findChild<ReportListView*>(QStringLiteral("ListView1"))->rowCount();
+            shown = window.findChild<ReportListView*>(QStringLiteral("positionList"))->rowCount();
         });
     std::printf("the command over %s lines: %.0f ms (%.2f s per 100,000 lines); over %s lines: "
                 "%.0f ms (%.2f s per 100,000 lines); the window showed %d rows\n",

@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -73,11 +72,13 @@ struct RememberedBox
     const char* box;
     const char* initial;
 };
-// Used by loadRemembered and remember.
+// Used by bindRemembered.
 constexpr RememberedBox kRemembered[] = {
-    {"check/voltage", "editbox1", "12"},           {"check/rippleMa", "editbox2", "0"},
-    {"check/frequencyKhz", "editbox3", "100"},     {"check/temperature", "editbox4", "85"},
-    {"check/seriesOhmPerVolt", "editbox5", "0.1"},
+    {"check/voltage", "voltageEdit", "12"},
+    {"check/rippleMa", "rippleEdit", "0"},
+    {"check/frequencyKhz", "frequencyEdit", "100"},
+    {"check/temperature", "temperatureEdit", "85"},
+    {"check/seriesOhmPerVolt", "seriesResistanceEdit", "0.1"},
 };
 
 QString fixed(double value)
@@ -237,40 +238,45 @@ struct ApplicationCheckWindow::Outcome
 ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<CheckProduct> listed,
                                                QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ApplicationCheckWindow>()), m_db(db),
-      m_listed(std::move(listed))
+      m_listed(std::move(listed)),
+      // Earlier versions kept the values in corvatin.ini: read there when the state file has none.
+      m_remembered(statePath(), settingsPath())
 {
     ui->setupUi(this);
-    skinRecordWindow(*this, QStringLiteral("校 核"));
-    skinActionButton(*this, "picbtnx", QStringLiteral("导 出"));
+    skinRecordWindow(*this, QStringLiteral("校 核"), kCheckWindowFrame);
+    skinActionButton(*this, "exportButton", QStringLiteral("导 出"));
     for (const VoltageDerating& level : kVoltageDerating)
-        ui->combox1->addItem(QString::fromUtf16(level.name));
+        ui->levelBox->addItem(QString::fromUtf16(level.name));
     for (const FailureEnvironment& environment : kFailureEnvironments)
-        ui->combox2->addItem(QString::fromUtf16(environment.name),
-                             QString::fromLatin1(environment.code));
-    ui->ListView1->setColumns(kCheckColumns);
-    ui->ListView1->enableSorting();
+        ui->environmentBox->addItem(QString::fromUtf16(environment.name),
+                                    QString::fromLatin1(environment.code));
+    ui->resultList->setColumns(kCheckColumns);
+    ui->resultList->enableSorting();
     // All rows, or those whose verdict begins so.
     ui->verdictFilter->addItem(QStringLiteral("全部"), QString());
     ui->verdictFilter->addItem(QStringLiteral("只看合格"), QStringLiteral("^合格"));
     ui->verdictFilter->addItem(QStringLiteral("只看不合格"), QStringLiteral("^不合格"));
     connect(ui->verdictFilter, &QComboBox::currentIndexChanged, this, [this] {
-        ui->ListView1->filterRows(kVerdictColumn,
-                                  QRegularExpression(ui->verdictFilter->currentData().toString()));
+        ui->resultList->filterRows(kVerdictColumn,
+                                   QRegularExpression(ui->verdictFilter->currentData().toString()));
     });
-    loadRemembered();
-    connect(ui->picbtnn, &QAbstractButton::clicked, this, &ApplicationCheckWindow::RunCheck);
-    connect(ui->picbtnx, &QAbstractButton::clicked, this, &ApplicationCheckWindow::ExportResults);
-    useDesktopKeys(*this, ui->picbtnn);
+    bindRemembered();
+    m_remembered.load();
+    connect(ui->checkButton, &QAbstractButton::clicked, this, &ApplicationCheckWindow::RunCheck);
+    connect(ui->exportButton, &QAbstractButton::clicked, this,
+            &ApplicationCheckWindow::ExportResults);
+    useDesktopKeys(*this, ui->checkButton);
 
     // The bar and its button show while a check runs.
-    ui->progress1->hide();
-    ui->cancel1->hide();
+    ui->progressBar->hide();
+    ui->cancelButton->hide();
     m_run = new CheckRun(this);
-    connect(ui->cancel1, &QAbstractButton::clicked, this, &ApplicationCheckWindow::CancelCheck);
+    connect(ui->cancelButton, &QAbstractButton::clicked, this,
+            &ApplicationCheckWindow::CancelCheck);
     connect(m_run, &CheckRun::progressed, this, [this](qint64 done, qint64 total) {
         // An unknown total shows a busy bar; a million rows fit an int.
-        ui->progress1->setRange(0, int(total));
-        ui->progress1->setValue(int(std::min(done, total)));
+        ui->progressBar->setRange(0, int(total));
+        ui->progressBar->setValue(int(std::min(done, total)));
     });
     connect(m_run, &CheckRun::finished, this, &ApplicationCheckWindow::checkFinished);
 }
@@ -293,49 +299,33 @@ void ApplicationCheckWindow::done(int result)
     QDialog::done(result);
 }
 
-void ApplicationCheckWindow::loadRemembered()
+void ApplicationCheckWindow::bindRemembered()
 {
-    // Earlier versions kept the values in corvatin.ini: read there when the state file has none.
-    const QSettings state(statePath(), QSettings::IniFormat);
-    const QSettings earlier(settingsPath(), QSettings::IniFormat);
-    auto value = [&](const QString& key, const QVariant& initial) {
-        return state.contains(key) ? state.value(key) : earlier.value(key, initial);
-    };
     for (const RememberedBox& r : kRemembered) {
-        findChild<QLineEdit*>(QLatin1String(r.box))
-            ->setText(value(QLatin1String(r.key), QLatin1String(r.initial)).toString());
+        m_remembered.bind(findChild<QLineEdit*>(QLatin1String(r.box)), QLatin1String(r.key),
+                          QLatin1String(r.initial));
     }
-    const int level = ui->combox1->findText(
-        value(QStringLiteral("check/level"), QStringLiteral("II")).toString());
-    ui->combox1->setCurrentIndex(level >= 0 ? level : 1);
-    const int environment =
-        ui->combox2->findData(value(QStringLiteral("check/environment"), QStringLiteral("GB")));
-    ui->combox2->setCurrentIndex(environment >= 0 ? environment : 0);
-    ui->check1->setChecked(value(QStringLiteral("check/wholeCatalogue"), false).toBool());
+    m_remembered.bindText(ui->levelBox, QStringLiteral("check/level"), QStringLiteral("II"), 1);
+    m_remembered.bindData(ui->environmentBox, QStringLiteral("check/environment"),
+                          QStringLiteral("GB"), 0);
+    m_remembered.bind(ui->wholeCatalogueBox, QStringLiteral("check/wholeCatalogue"), false);
 }
 
 void ApplicationCheckWindow::remember() const
 {
-    QSettings file(statePath(), QSettings::IniFormat);
-    for (const RememberedBox& r : kRemembered)
-        file.setValue(QLatin1String(r.key), findChild<QLineEdit*>(QLatin1String(r.box))->text());
-    file.setValue("check/level", ui->combox1->currentText());
-    file.setValue("check/environment", ui->combox2->currentData());
-    file.setValue("check/wholeCatalogue", ui->check1->isChecked());
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        qCWarning(lcCheck) << "cannot keep the check's values in" << statePath();
+    if (!m_remembered.save())
+        qCWarning(lcCheck) << "cannot keep the check's values in" << m_remembered.statePath();
 }
 
 void ApplicationCheckWindow::RunCheck()
 {
-    const ConditionTexts texts{ui->editbox1->text(),
-                               ui->editbox2->text(),
-                               ui->editbox3->text(),
-                               ui->editbox4->text(),
-                               ui->editbox5->text(),
-                               ui->combox1->currentText(),
-                               ui->combox2->currentData().toString()};
+    const ConditionTexts texts{ui->voltageEdit->text(),
+                               ui->rippleEdit->text(),
+                               ui->frequencyEdit->text(),
+                               ui->temperatureEdit->text(),
+                               ui->seriesResistanceEdit->text(),
+                               ui->levelBox->currentText(),
+                               ui->environmentBox->currentData().toString()};
     QString message;
     const std::optional<CheckConditions> conditions = readConditions(texts, &message);
     if (!conditions) {
@@ -349,7 +339,7 @@ void ApplicationCheckWindow::RunCheck()
 
     auto outcome = std::make_shared<Outcome>();
     outcome->conditions = *conditions;
-    const bool wholeCatalogue = ui->check1->isChecked();
+    const bool wholeCatalogue = ui->wholeCatalogueBox->isChecked();
     m_run->start(m_db, [outcome, wholeCatalogue, listed = m_listed](
                            CatalogueDb& db, CheckProgress& progress, QString* error) {
         Outcome& o = *outcome;
@@ -357,19 +347,19 @@ void ApplicationCheckWindow::RunCheck()
                              &o.rows, &o.passed, &o.failed, error);
     });
     m_outcome = outcome;
-    ui->progress1->show();
-    ui->cancel1->show();
+    ui->progressBar->show();
+    ui->cancelButton->show();
 }
 
 void ApplicationCheckWindow::checkFinished(bool cancelled, bool ok, const QString& error)
 {
-    ui->progress1->hide();
-    ui->cancel1->hide();
+    ui->progressBar->hide();
+    ui->cancelButton->hide();
     const std::shared_ptr<Outcome> outcome = std::move(m_outcome);
     if (cancelled) {
         qCInfo(lcCheck) << "application check cancelled; the results on show are kept";
-        ui->lab8->setText(m_conditions ? QStringLiteral("校核已取消，显示的是上次的结果。")
-                                       : QStringLiteral("校核已取消。"));
+        ui->totalsLabel->setText(m_conditions ? QStringLiteral("校核已取消，显示的是上次的结果。")
+                                              : QStringLiteral("校核已取消。"));
         return;
     }
     if (!ok) {
@@ -389,14 +379,14 @@ void ApplicationCheckWindow::clearResults()
     // The list of an earlier check under conditions now changed would read as their results.
     m_results.clear();
     m_conditions.reset();
-    ui->ListView1->deleteAllRows();
-    ui->lab8->clear();
-    ui->lab9->clear();
+    ui->resultList->deleteAllRows();
+    ui->totalsLabel->clear();
+    ui->messageLabel->clear();
 }
 
 void ApplicationCheckWindow::showResults(std::vector<QStringList> rows, int passed, int failed)
 {
-    ReportListView* list = ui->ListView1;
+    ReportListView* list = ui->resultList;
     list->deleteAllRows();
     list->setRedraw(false);
     list->appendRows(std::move(rows));
@@ -406,9 +396,9 @@ void ApplicationCheckWindow::showResults(std::vector<QStringList> rows, int pass
             list->listModel()->setCellTextColor(int(i), column, kOffendingColor);
     }
     list->setRedraw(true);
-    ui->lab9->clear();
+    ui->messageLabel->clear();
     const int unchecked = int(m_results.size()) - passed - failed;
-    ui->lab8->setText(
+    ui->totalsLabel->setText(
         QStringLiteral("合格 %1，不合格 %2，无法校核 %3").arg(passed).arg(failed).arg(unchecked));
 }
 
@@ -441,11 +431,11 @@ void ApplicationCheckWindow::ExportResults()
     QString why;
     if (!saveXlsxSheet(sheet, path, widths, &why)) {
         qCWarning(lcExport) << "application check: cannot write" << path << "-" << why;
-        ui->lab9->clear();
+        ui->messageLabel->clear();
         const QString kept = existed ? QStringLiteral("\n原有文件未改动。") : QString();
         ShowMessage(QStringLiteral("导出失败"), exportFailureText(path, why) + kept, ErrorIcon,
                     ConfirmOnly, kMessageWidth);
         return;
     }
-    ui->lab9->setText(QStringLiteral("导出完成"));
+    ui->messageLabel->setText(QStringLiteral("导出完成"));
 }

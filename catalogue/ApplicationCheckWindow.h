@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationCheck.h"
+#include "RememberedValues.h"
 
 #include <QDialog>
 
@@ -44,7 +45,7 @@ public:
 
 private:
     struct Outcome;
-    void loadRemembered();
+    void bindRemembered();
     void remember() const;
     void checkFinished(bool cancelled, bool ok, const QString& error);
     void showResults(std::vector<QStringList> rows, int passed, int failed);
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<Ui::ApplicationCheckWindow> ui;
     CatalogueDb& m_db;
     std::vector<CheckProduct> m_listed;
+    RememberedValues m_remembered;
     std::vector<CheckResult> m_results;
     std::optional<CheckConditions> m_conditions; // of the check on show
     CheckRun* m_run = nullptr;

@@ -26,8 +26,6 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QRegularExpressionValidator>
-#include <QSettings>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -55,11 +53,16 @@ const QList<ReportListModel::Column> kPositionColumns = {
 };
 // The columns of the candidates' window.
 const QList<ReportListModel::Column> kCandidateColumns = {
-    {QStringLiteral("电容型号"), 70}, {QStringLiteral("耐压(V)"), 50},
-    {QStringLiteral("壳号"), 40},     {QStringLiteral("电容等级"), 60},
-    {QStringLiteral("裕量"), 60},     {QStringLiteral("失效率(FIT)"), 80},
+    {QStringLiteral("电容型号"), 70},
+    {QStringLiteral("耐压(V)"), 50},
+    {QStringLiteral("壳号 长×宽×高(mm)"), 140},
+    {QStringLiteral("电容等级"), 60},
+    {QStringLiteral("裕量"), 60},
+    {QStringLiteral("失效率(FIT)"), 80},
     {QStringLiteral("单价"), 60},
 };
+// The candidates' window: the list's columns, its scroll bar and the frame.
+constexpr QSize kCandidatesSize(580, 360);
 
 constexpr int kMessageWidth = 320;
 // The positions the failure-rate chart shows each as its own slice (showChart).
@@ -83,15 +86,29 @@ struct RememberedBox
     const char* box;
     QString ConditionTexts::*initial;
 };
-// Used by loadRemembered and remember.
+// Used by bindRemembered.
 const RememberedBox kRemembered[] = {
-    {"partsList/voltage", "check/voltage", "editbox1", &ConditionTexts::workingVolts},
-    {"partsList/rippleMa", "check/rippleMa", "editbox2", &ConditionTexts::rippleMilliamps},
-    {"partsList/frequencyKhz", "check/frequencyKhz", "editbox3", &ConditionTexts::rippleKilohertz},
-    {"partsList/temperature", "check/temperature", "editbox4", &ConditionTexts::ambientCelsius},
-    {"partsList/seriesOhmPerVolt", "check/seriesOhmPerVolt", "editbox5",
+    {"partsList/voltage", "check/voltage", "voltageEdit", &ConditionTexts::workingVolts},
+    {"partsList/rippleMa", "check/rippleMa", "rippleEdit", &ConditionTexts::rippleMilliamps},
+    {"partsList/frequencyKhz", "check/frequencyKhz", "frequencyEdit",
+     &ConditionTexts::rippleKilohertz},
+    {"partsList/temperature", "check/temperature", "temperatureEdit",
+     &ConditionTexts::ambientCelsius},
+    {"partsList/seriesOhmPerVolt", "check/seriesOhmPerVolt", "seriesResistanceEdit",
      &ConditionTexts::seriesOhmsPerVolt},
 };
+
+// A case code with its outline from the catalogue's sizes table, or the code alone where the
+// catalogue has none (a leaded case has no width).
+QString caseSizeText(const QString& caseCode, const std::optional<CaseBox>& box)
+{
+    if (!box)
+        return caseCode;
+    QString outline = formatReal(box->length) + u'×' + formatReal(box->width);
+    if (box->height)
+        outline += u'×' + formatReal(*box->height);
+    return caseCode + QStringLiteral("  ") + outline;
+}
 
 QString priceText(double price)
 {
@@ -218,36 +235,37 @@ QString legendName(const QString& name)
 } // namespace
 
 PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::PartsListWindow>()), m_db(db)
+    : QDialog(parent), ui(std::make_unique<Ui::PartsListWindow>()), m_db(db),
+      m_remembered(statePath())
 {
     ui->setupUi(this);
-    skinRecordWindow(*this, QStringLiteral("校 核"));
+    skinRecordWindow(*this, QStringLiteral("校 核"), kCheckWindowFrame);
     move(12, 30); // the table and the chart take the width of a 1024-pixel screen
-    skinActionButton(*this, "picbtnx", QStringLiteral("导 出"));
-    skinActionButton(*this, "picbtno", QStringLiteral("打 开"));
+    skinActionButton(*this, "exportButton", QStringLiteral("导 出"));
+    skinActionButton(*this, "openButton", QStringLiteral("打 开"));
     for (const VoltageDerating& level : kVoltageDerating)
-        ui->combox1->addItem(QString::fromUtf16(level.name));
+        ui->levelBox->addItem(QString::fromUtf16(level.name));
     for (const FailureEnvironment& environment : kFailureEnvironments)
-        ui->combox2->addItem(QString::fromUtf16(environment.name),
-                             QString::fromLatin1(environment.code));
-    ui->combox3->addItem(QStringLiteral("失效率最低"), QStringLiteral("fit"));
-    ui->combox3->addItem(QStringLiteral("价格最低"), QStringLiteral("price"));
-    ui->combox3->addItem(QStringLiteral("外壳最小"), QStringLiteral("size"));
-    ui->combox4->addItems(gradesFromLowest());
+        ui->environmentBox->addItem(QString::fromUtf16(environment.name),
+                                    QString::fromLatin1(environment.code));
+    ui->preferBox->addItem(QStringLiteral("失效率最低"), QStringLiteral("fit"));
+    ui->preferBox->addItem(QStringLiteral("价格最低"), QStringLiteral("price"));
+    ui->preferBox->addItem(QStringLiteral("外壳最小"), QStringLiteral("size"));
+    ui->lowestGradeBox->addItems(gradesFromLowest());
     // A count of boards: 0 cannot be typed, and a box left empty goes back to one board.
-    ui->editbox7->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), ui->editbox7));
-    ui->editbox7->installEventFilter(new EmptyBoxMeansOne(ui->editbox7));
-    ui->ListView1->setColumns(kPositionColumns);
+    ui->boardCountEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), ui->boardCountEdit));
+    ui->boardCountEdit->installEventFilter(new EmptyBoxMeansOne(ui->boardCountEdit));
+    ui->positionList->setColumns(kPositionColumns);
 
     // The pie, and beside it a legend of our own: the chart's legend gives each entry more
     // height than eleven of them have here, and cuts the last ones off.
-    m_chart = new QChartView(ui->chart1);
-    m_chartLegend = new QLabel(ui->chart1);
+    m_chart = new QChartView(ui->chartArea);
+    m_chartLegend = new QLabel(ui->chartArea);
     m_chartLegend->setObjectName(QStringLiteral("chartLegend"));
     m_chartLegend->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_chartLegend->setTextFormat(Qt::RichText);
-    auto* layout = new QHBoxLayout(ui->chart1);
+    auto* layout = new QHBoxLayout(ui->chartArea);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_chart, 1);
@@ -263,25 +281,26 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     chart->setBackgroundVisible(false);
     m_chartLegend->setFont(small);
 
+    bindRemembered();
     loadRemembered();
-    connect(ui->picbtno, &QAbstractButton::clicked, this, &PartsListWindow::OpenList);
-    connect(ui->picbtnn, &QAbstractButton::clicked, this, &PartsListWindow::RunCheck);
-    connect(ui->picbtnx, &QAbstractButton::clicked, this, &PartsListWindow::ExportResults);
-    useDesktopKeys(*this, ui->picbtnn);
-    connect(ui->ListView1, &QAbstractItemView::doubleClicked, this,
+    connect(ui->openButton, &QAbstractButton::clicked, this, &PartsListWindow::OpenList);
+    connect(ui->checkButton, &QAbstractButton::clicked, this, &PartsListWindow::RunCheck);
+    connect(ui->exportButton, &QAbstractButton::clicked, this, &PartsListWindow::ExportResults);
+    useDesktopKeys(*this, ui->checkButton);
+    connect(ui->positionList, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { chooseFor(index.row()); });
     // The board count changes the sums only: no new check.
-    connect(ui->editbox7, &QLineEdit::textChanged, this, &PartsListWindow::showTotals);
+    connect(ui->boardCountEdit, &QLineEdit::textChanged, this, &PartsListWindow::showTotals);
 
     // The bar and its button show while a check runs.
-    ui->progress1->hide();
-    ui->cancel1->hide();
+    ui->progressBar->hide();
+    ui->cancelButton->hide();
     m_run = new CheckRun(this);
-    connect(ui->cancel1, &QAbstractButton::clicked, this, &PartsListWindow::CancelCheck);
+    connect(ui->cancelButton, &QAbstractButton::clicked, this, &PartsListWindow::CancelCheck);
     connect(m_run, &CheckRun::progressed, this, [this](qint64 done, qint64 total) {
         // An unknown total shows a busy bar.
-        ui->progress1->setRange(0, int(total));
-        ui->progress1->setValue(int(std::min(done, total)));
+        ui->progressBar->setRange(0, int(total));
+        ui->progressBar->setValue(int(std::min(done, total)));
     });
     connect(m_run, &CheckRun::finished, this, &PartsListWindow::checkFinished);
 }
@@ -304,48 +323,37 @@ void PartsListWindow::done(int result)
     QDialog::done(result);
 }
 
+void PartsListWindow::bindRemembered()
+{
+    // The application check's values are this window's defaults.
+    const ConditionTexts initial = defaultConditionTexts();
+    for (const RememberedBox& r : kRemembered) {
+        m_remembered.bind(findChild<QLineEdit*>(QLatin1String(r.box)), QLatin1String(r.key),
+                          initial.*r.initial, QLatin1String(r.checkKey));
+    }
+    m_remembered.bindText(ui->levelBox, QStringLiteral("partsList/level"), initial.level, 1,
+                          QStringLiteral("check/level"));
+    m_remembered.bindData(ui->environmentBox, QStringLiteral("partsList/environment"),
+                          initial.environment, 0, QStringLiteral("check/environment"));
+    m_remembered.bindData(ui->preferBox, QStringLiteral("partsList/prefer"), QStringLiteral("fit"),
+                          0);
+    m_remembered.bindText(ui->lowestGradeBox, QStringLiteral("partsList/lowestGrade"), QString(),
+                          0);
+    m_remembered.bind(ui->smallerCasesBox, QStringLiteral("partsList/smallerCases"), false);
+    m_remembered.bind(ui->boardCountEdit, QStringLiteral("partsList/boards"), QStringLiteral("1"));
+}
+
 void PartsListWindow::loadRemembered()
 {
-    const QSettings state(statePath(), QSettings::IniFormat);
-    const ConditionTexts initial = defaultConditionTexts();
-    auto value = [&state](const char* key, const char* checkKey, const QVariant& fallback) {
-        const QString own = QLatin1String(key);
-        return state.contains(own) ? state.value(own)
-                                   : state.value(QLatin1String(checkKey), fallback);
-    };
-    for (const RememberedBox& r : kRemembered) {
-        findChild<QLineEdit*>(QLatin1String(r.box))
-            ->setText(value(r.key, r.checkKey, initial.*r.initial).toString());
-    }
-    const int level =
-        ui->combox1->findText(value("partsList/level", "check/level", initial.level).toString());
-    ui->combox1->setCurrentIndex(level >= 0 ? level : 1);
-    const int environment = ui->combox2->findData(
-        value("partsList/environment", "check/environment", initial.environment));
-    ui->combox2->setCurrentIndex(environment >= 0 ? environment : 0);
-    const int prefer =
-        ui->combox3->findData(state.value("partsList/prefer", QStringLiteral("fit")));
-    ui->combox3->setCurrentIndex(prefer >= 0 ? prefer : 0);
-    const int grade = ui->combox4->findText(state.value("partsList/lowestGrade").toString());
-    ui->combox4->setCurrentIndex(grade >= 0 ? grade : 0);
-    ui->check1->setChecked(state.value("partsList/smallerCases", false).toBool());
-    ui->editbox7->setText(QString::number(std::max(1, state.value("partsList/boards", 1).toInt())));
+    m_remembered.load();
+    // A count kept empty or of no boards is one board.
+    ui->boardCountEdit->setText(QString::number(std::max(1, ui->boardCountEdit->text().toInt())));
 }
 
 void PartsListWindow::remember() const
 {
-    QSettings file(statePath(), QSettings::IniFormat);
-    for (const RememberedBox& r : kRemembered)
-        file.setValue(QLatin1String(r.key), findChild<QLineEdit*>(QLatin1String(r.box))->text());
-    file.setValue("partsList/level", ui->combox1->currentText());
-    file.setValue("partsList/environment", ui->combox2->currentData());
-    file.setValue("partsList/prefer", ui->combox3->currentData());
-    file.setValue("partsList/lowestGrade", ui->combox4->currentText());
-    file.setValue("partsList/smallerCases", ui->check1->isChecked());
-    file.setValue("partsList/boards", ui->editbox7->text());
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        qCWarning(lcCheck) << "cannot keep the parts list's values in" << statePath();
+    if (!m_remembered.save())
+        qCWarning(lcCheck) << "cannot keep the parts list's values in" << m_remembered.statePath();
 }
 
 void PartsListWindow::OpenList()
@@ -371,20 +379,20 @@ bool PartsListWindow::openList(const QString& path)
     CancelCheck();
     m_positions.clear();
     showPositions();
-    ui->editbox6->setText(QDir::toNativeSeparators(path));
+    ui->listFileEdit->setText(QDir::toNativeSeparators(path));
     RunCheck();
     return true;
 }
 
 void PartsListWindow::RunCheck()
 {
-    const ConditionTexts texts{ui->editbox1->text(),
-                               ui->editbox2->text(),
-                               ui->editbox3->text(),
-                               ui->editbox4->text(),
-                               ui->editbox5->text(),
-                               ui->combox1->currentText(),
-                               ui->combox2->currentData().toString()};
+    const ConditionTexts texts{ui->voltageEdit->text(),
+                               ui->rippleEdit->text(),
+                               ui->frequencyEdit->text(),
+                               ui->temperatureEdit->text(),
+                               ui->seriesResistanceEdit->text(),
+                               ui->levelBox->currentText(),
+                               ui->environmentBox->currentData().toString()};
     QString message;
     const std::optional<CheckConditions> conditions = readConditions(texts, &message);
     if (!conditions) {
@@ -397,36 +405,36 @@ void PartsListWindow::RunCheck()
     }
     remember();
     if (m_path.isEmpty()) {
-        ui->lab9->setText(QStringLiteral("请先打开元件清单"));
+        ui->messageLabel->setText(QStringLiteral("请先打开元件清单"));
         return;
     }
     ChoiceOptions options;
     options.conditions = *conditions;
     options.prefer =
-        preferenceByKey(ui->combox3->currentData().toString()).value_or(Preference::Fit);
-    options.lowestGrade = std::max(0, ui->combox4->currentIndex());
-    options.smallerCases = ui->check1->isChecked();
+        preferenceByKey(ui->preferBox->currentData().toString()).value_or(Preference::Fit);
+    options.lowestGrade = std::max(0, ui->lowestGradeBox->currentIndex());
+    options.smallerCases = ui->smallerCasesBox->isChecked();
     auto checked = std::make_shared<std::vector<PositionChoice>>();
     m_run->start(m_db, [checked, options, list = m_list](CatalogueDb& db, CheckProgress& progress,
                                                          QString* error) mutable {
         return checkPartsList(db, std::move(list), options, checked.get(), error, &progress);
     });
     m_checked = checked;
-    ui->lab19->clear();
-    ui->progress1->show();
-    ui->cancel1->show();
+    ui->cancelNoteLabel->clear();
+    ui->progressBar->show();
+    ui->cancelButton->show();
 }
 
 void PartsListWindow::checkFinished(bool cancelled, bool ok, const QString& error)
 {
-    ui->progress1->hide();
-    ui->cancel1->hide();
+    ui->progressBar->hide();
+    ui->cancelButton->hide();
     const std::shared_ptr<std::vector<PositionChoice>> checked = std::move(m_checked);
     if (cancelled) {
         qCInfo(lcCheck) << "parts-list check cancelled; the positions on show are kept";
-        ui->lab19->setText(m_positions.empty()
-                               ? QStringLiteral("校核已取消。")
-                               : QStringLiteral("校核已取消，显示的是上次的结果。"));
+        ui->cancelNoteLabel->setText(m_positions.empty()
+                                         ? QStringLiteral("校核已取消。")
+                                         : QStringLiteral("校核已取消，显示的是上次的结果。"));
         return;
     }
     if (!ok) {
@@ -441,7 +449,7 @@ void PartsListWindow::checkFinished(bool cancelled, bool ok, const QString& erro
     const QStringList dropped = keepPicks();
     showPositions();
     if (!dropped.isEmpty())
-        ui->lab9->setText(
+        ui->messageLabel->setText(
             QStringLiteral("%1手选的产品已不合格，改为自动选择").arg(dropped.join(u'、')));
 }
 
@@ -477,14 +485,14 @@ void PartsListWindow::showPositions()
     for (const PositionChoice& p : m_positions)
         rows.push_back(positionCells(p));
     // The rows and their colours reach the view in one reset.
-    ui->ListView1->setRedraw(false);
-    ui->ListView1->deleteAllRows();
-    ui->ListView1->appendRows(std::move(rows));
+    ui->positionList->setRedraw(false);
+    ui->positionList->deleteAllRows();
+    ui->positionList->appendRows(std::move(rows));
     for (std::size_t i = 0; i < m_positions.size(); ++i)
-        ui->ListView1->listModel()->setRowColors(int(i), positionColor(m_positions[i]));
-    ui->ListView1->setRedraw(true);
-    ui->lab9->clear();
-    ui->lab19->clear();
+        ui->positionList->listModel()->setRowColors(int(i), positionColor(m_positions[i]));
+    ui->positionList->setRedraw(true);
+    ui->messageLabel->clear();
+    ui->cancelNoteLabel->clear();
     showTotals();
     showChart();
 }
@@ -492,11 +500,11 @@ void PartsListWindow::showPositions()
 void PartsListWindow::showTotals()
 {
     if (m_positions.empty()) {
-        ui->lab8->clear();
+        ui->totalsLabel->clear();
         return;
     }
     const BoardTotals t = boardTotals(m_positions);
-    const int boards = std::max(1, ui->editbox7->text().toInt());
+    const int boards = std::max(1, ui->boardCountEdit->text().toInt());
     QString text =
         QStringLiteral("位置 %1：已选 %2，无合格产品 %3，无法识别 %4；其他元件 %5 行未校核。")
             .arg(t.positions)
@@ -513,7 +521,7 @@ void PartsListWindow::showTotals()
                 .arg(priceText(t.boardPrice * boards));
     if (t.missingPrices > 0)
         text += QStringLiteral("（%1 个位置缺少价格，未计入）").arg(t.missingPrices);
-    ui->lab8->setText(text);
+    ui->totalsLabel->setText(text);
 }
 
 void PartsListWindow::showChart()
@@ -564,7 +572,7 @@ void PartsListWindow::pickCandidate(int row, int candidate)
     m_picks[row] = {p.line.reference, p.passing[size_t(candidate)].result.product.productId};
     const QStringList cells = positionCells(p);
     for (int column = 0; column < cells.size(); ++column)
-        ui->ListView1->setCellText(row, column, cells[column]);
+        ui->positionList->setCellText(row, column, cells[column]);
     showTotals();
     showChart();
 }
@@ -576,21 +584,27 @@ void PartsListWindow::chooseFor(int row)
     const PositionChoice& p = m_positions[size_t(row)];
     QDialog window(this);
     // A large catalogue can offer thousands; the position keeps only the best of them.
-    window.setWindowTitle(p.passingCount > int(p.passing.size())
-                              ? QStringLiteral("%1 的合格产品（共 %2 个，列出最优的 %3 个）")
-                                    .arg(p.line.reference)
-                                    .arg(p.passingCount)
-                                    .arg(p.passing.size())
-                              : QStringLiteral("%1 的合格产品").arg(p.line.reference));
+    addWindowFrame(window, kChoiceWindowFrame, kCandidatesSize,
+                   p.passingCount > int(p.passing.size())
+                       ? QStringLiteral("%1 的合格产品（共 %2 个，列出最优的 %3 个）")
+                             .arg(p.line.reference)
+                             .arg(p.passingCount)
+                             .arg(p.passing.size())
+                       : QStringLiteral("%1 的合格产品").arg(p.line.reference));
+    skinRecordWindow(window, QStringLiteral("选 择"), kChoiceWindowFrame);
+    // Over this window's table.
+    window.move(pos() + QPoint(200, 160));
     auto* list = new ReportListView(&window);
     list->setObjectName(QStringLiteral("candidates"));
+    list->setGeometry(12, 40, kCandidatesSize.width() - 24, kCandidatesSize.height() - 90);
     list->setColumns(kCandidateColumns);
     std::vector<QStringList> rows;
     for (const Candidate& c : p.passing) {
         const CheckProduct& product = c.result.product;
+        // The outlines came with the candidates, read once for the whole check.
         rows.push_back({product.model, product.voltage ? formatReal(*product.voltage) : QString(),
-                        product.caseCode, product.grade, checkFigure(c.result.margin),
-                        fitFigure(c.result.fit),
+                        caseSizeText(product.caseCode, c.box), product.grade,
+                        checkFigure(c.result.margin), fitFigure(c.result.fit),
                         c.price ? priceText(*c.price) : QStringLiteral("缺少价格")});
     }
     list->appendRows(std::move(rows));
@@ -602,11 +616,13 @@ void PartsListWindow::chooseFor(int row)
             current = int(i);
     }
     list->setCurrentRow(current);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(list);
-    window.resize(500, 300);
+    list->setFocus();
+    auto* take = window.findChild<QAbstractButton*>(QLatin1String(kChoiceWindowFrame.action));
+    // Enter or the button takes the part under the cursor; Esc or the close button leaves the
+    // choice as it was.
+    useDesktopKeys(window, take);
+    connect(take, &QAbstractButton::clicked, &window, &QDialog::accept);
     connect(list, &QAbstractItemView::doubleClicked, &window, &QDialog::accept);
-    // Enter takes the part under the cursor; Esc leaves the choice as it was.
     connect(list, &QAbstractItemView::activated, &window, &QDialog::accept);
     if (window.exec() == QDialog::Accepted)
         pickCandidate(row, list->currentRow());
@@ -629,7 +645,7 @@ void PartsListWindow::ExportResults()
                           XlsxCell{m_path, std::nullopt, {}}});
     // The totals as numbers a sheet can add up, each under its name.
     const BoardTotals t = boardTotals(m_positions);
-    const int boards = std::max(1, ui->editbox7->text().toInt());
+    const int boards = std::max(1, ui->boardCountEdit->text().toInt());
     const auto total = [&sheet](const QString& name, double value, const QString& format = {}) {
         sheet.lead.push_back({XlsxCell{name, std::nullopt, {}}, XlsxCell::value(value, format)});
     };
@@ -683,10 +699,10 @@ void PartsListWindow::ExportResults()
     QString why;
     if (!saveXlsxSheet(sheet, path, widths, &why)) {
         qCWarning(lcExport) << "parts list: cannot write" << path << "-" << why;
-        ui->lab9->clear();
+        ui->messageLabel->clear();
         ShowMessage(QStringLiteral("导出失败"), exportFailureText(path, why), ErrorIcon,
                     ConfirmOnly, kMessageWidth);
         return;
     }
-    ui->lab9->setText(QStringLiteral("导出完成"));
+    ui->messageLabel->setText(QStringLiteral("导出完成"));
 }

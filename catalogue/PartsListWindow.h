@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PartsListCheck.h"
+#include "RememberedValues.h"
 
 #include <QDialog>
 
@@ -50,6 +51,7 @@ public:
 
 private:
     void checkFinished(bool cancelled, bool ok, const QString& error);
+    void bindRemembered();
     void loadRemembered();
     void remember() const;
     void showPositions();
@@ -62,6 +64,7 @@ private:
 
     std::unique_ptr<Ui::PartsListWindow> ui;
     CatalogueDb& m_db;
+    RememberedValues m_remembered;
     QChartView* m_chart = nullptr;
     QLabel* m_chartLegend = nullptr;
     QString m_path;

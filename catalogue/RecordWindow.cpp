@@ -14,7 +14,9 @@
 #include <QShortcut>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -118,8 +120,8 @@ void useDesktopKeys(QDialog& window, QAbstractButton* enterRuns)
     }
     // The title bar's minimise and maximise pictures do nothing: Tab passes them by.
     for (PictureButton* button : window.findChildren<PictureButton*>()) {
-        if (button->objectName() != QLatin1String("picbtn1") &&
-            button->objectName() != QLatin1String("picbtn2"))
+        if (button->objectName() != QLatin1String(kCheckWindowFrame.minimise) &&
+            button->objectName() != QLatin1String(kCheckWindowFrame.restore))
             button->setFocusPolicy(Qt::StrongFocus);
     }
     const auto enter = [&window, enterRuns] {
@@ -133,7 +135,7 @@ void useDesktopKeys(QDialog& window, QAbstractButton* enterRuns)
                          enter);
 }
 
-void skinRecordWindow(QDialog& window, const QString& actionCaption)
+void skinRecordWindow(QDialog& window, const QString& actionCaption, const WindowFrame& frame)
 {
     window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     window.move(50, 50);
@@ -144,14 +146,14 @@ void skinRecordWindow(QDialog& window, const QString& actionCaption)
     window.installEventFilter(new KeepOpenOnEscape(&window));
     keepLongTexts(&window);
 
-    for (const char* strip : {"lab11", "lab12", "lab13", "lab14"}) {
+    for (const char* strip : frame.borders) {
         auto* label = window.findChild<QLabel*>(QLatin1String(strip));
         label->setAutoFillBackground(true);
         QPalette stripColors = label->palette();
         stripColors.setColor(QPalette::Window, kBorder);
         label->setPalette(stripColors);
     }
-    auto* title = window.findChild<QLabel*>(QStringLiteral("lab15"));
+    auto* title = window.findChild<QLabel*>(QLatin1String(frame.title));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
@@ -159,18 +161,49 @@ void skinRecordWindow(QDialog& window, const QString& actionCaption)
     titleColors.setColor(QPalette::WindowText, kTitle);
     title->setPalette(titleColors);
 
-    setButtonPictures(window.findChild<PictureButton*>(QStringLiteral("picbtn1")),
+    setButtonPictures(window.findChild<PictureButton*>(QLatin1String(frame.minimise)),
                       QStringLiteral("minimise"));
-    setButtonPictures(window.findChild<PictureButton*>(QStringLiteral("picbtn2")),
+    setButtonPictures(window.findChild<PictureButton*>(QLatin1String(frame.restore)),
                       QStringLiteral("restore"));
-    auto* close = window.findChild<PictureButton*>(QStringLiteral("picbtn3"));
+    auto* close = window.findChild<PictureButton*>(QLatin1String(frame.close));
     setButtonPictures(close, QStringLiteral("close"));
     QObject::connect(close, &QAbstractButton::clicked, &window, &QWidget::close);
 
-    skinActionButton(window, "picbtnn", actionCaption);
+    skinActionButton(window, frame.action, actionCaption);
 
     for (QComboBox* box : window.findChildren<QComboBox*>())
         box->setCompleter(nullptr); // the record takes the text as typed
+}
+
+void addWindowFrame(QDialog& window, const WindowFrame& frame, const QSize& size,
+                    const QString& title)
+{
+    // Where the forms of the check windows put them.
+    const int w = size.width();
+    const int h = size.height();
+    const QRect strips[] = {
+        {w - 4, 3, 4, h - 4}, {1, h - 4, w - 5, 4}, {0, 4, 4, h - 4}, {1, 0, w - 1, 4}};
+    for (std::size_t i = 0; i < std::size(strips); ++i) {
+        auto* strip = new QLabel(&window);
+        strip->setObjectName(QLatin1String(frame.borders[i]));
+        strip->setGeometry(strips[i]);
+    }
+    auto* caption = new QLabel(title, &window);
+    caption->setObjectName(QLatin1String(frame.title));
+    caption->setGeometry(23, 15, w - 46, 16);
+    const std::pair<const char*, QRect> buttons[] = {
+        {frame.minimise, {w - 101, 1, 26, 18}},
+        {frame.restore, {w - 75, 1, 26, 18}},
+        {frame.close, {w - 49, 1, 44, 18}},
+        {frame.action, {w - 79, h - 39, 67, 27}},
+    };
+    for (const auto& [name, place] : buttons) {
+        auto* button = new PictureButton(&window);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(place);
+    }
+    window.setWindowTitle(title);
+    window.resize(size);
 }
 
 void skinActionButton(QDialog& window, const char* buttonName, const QString& caption)

@@ -6,15 +6,52 @@ class CatalogueDb;
 class QAbstractButton;
 class QComboBox;
 class QDialog;
+class QSize;
 class QString;
 
 // What the two record windows share: their skin, their drop-down lists, and
 // how they are run.
 
+// The names of a skinned window's frame: four border strips, the title, the three title
+// buttons and the action button.
+struct WindowFrame
+{
+    const char* borders[4];
+    const char* title;
+    const char* minimise;
+    const char* restore;
+    const char* close;
+    const char* action;
+};
+// The record windows' frame, under the program's own names.
+inline constexpr WindowFrame kRecordWindowFrame{
+    {"lab11", "lab12", "lab13", "lab14"}, "lab15", "picbtn1", "picbtn2", "picbtn3", "picbtnn"};
+// The check windows' frame.
+inline constexpr WindowFrame kCheckWindowFrame{
+    {"rightBorder", "bottomBorder", "leftBorder", "topBorder"},
+    "titleLabel",
+    "minimiseButton",
+    "restoreButton",
+    "closeButton",
+    "checkButton"};
+// The frame of a window a check window opens to take one of a list: the same but for its action.
+inline constexpr WindowFrame kChoiceWindowFrame{
+    {"rightBorder", "bottomBorder", "leftBorder", "topBorder"},
+    "titleLabel",
+    "minimiseButton",
+    "restoreButton",
+    "closeButton",
+    "takeButton"};
+
 // Colours, title and border strips, the three title buttons (only the
-// rightmost, picbtn3, acts: it closes the window) and the action button
-// picbtnn with its caption. Esc does not close a record window.
-void skinRecordWindow(QDialog& window, const QString& actionCaption);
+// rightmost acts: it closes the window) and the action button with its
+// caption. Esc does not close a record window.
+void skinRecordWindow(QDialog& window, const QString& actionCaption,
+                      const WindowFrame& frame = kRecordWindowFrame);
+// Puts a frame on a window made in code, `size` large: the pieces skinRecordWindow skins, named
+// as `frame` says, the title showing `title` and the action button at the bottom right.
+void addWindowFrame(QDialog& window, const WindowFrame& frame, const QSize& size,
+                    const QString& title);
 // For the check windows, which work like any desktop tool's: Esc closes the window, Enter runs
 // `enterRuns` (or presses the picture button that has the focus), and Tab reaches each acting
 // picture button, which shows its focus.

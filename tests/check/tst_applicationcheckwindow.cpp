@@ -61,13 +61,13 @@ QStringList commandArguments(const Circuit& c)
 
 void typeCircuit(ApplicationCheckWindow& window, const Circuit& c)
 {
-    window.findChild<QLineEdit*>("editbox1")->setText(c.volts);
-    window.findChild<QLineEdit*>("editbox2")->setText(c.rippleMa);
-    window.findChild<QLineEdit*>("editbox3")->setText(c.kilohertz);
-    window.findChild<QLineEdit*>("editbox4")->setText(c.temperature);
-    window.findChild<QLineEdit*>("editbox5")->setText(c.ohmsPerVolt);
-    window.findChild<QComboBox*>("combox1")->setCurrentText(c.level);
-    auto* environment = window.findChild<QComboBox*>("combox2");
+    window.findChild<QLineEdit*>("voltageEdit")->setText(c.volts);
+    window.findChild<QLineEdit*>("rippleEdit")->setText(c.rippleMa);
+    window.findChild<QLineEdit*>("frequencyEdit")->setText(c.kilohertz);
+    window.findChild<QLineEdit*>("temperatureEdit")->setText(c.temperature);
+    window.findChild<QLineEdit*>("seriesResistanceEdit")->setText(c.ohmsPerVolt);
+    window.findChild<QComboBox*>("levelBox")->setCurrentText(c.level);
+    auto* environment = window.findChild<QComboBox*>("environmentBox");
     environment->setCurrentIndex(environment->findData(c.environment));
 }
 
@@ -81,7 +81,7 @@ bool checkEnded(const ApplicationCheckWindow& window)
 // Presses "校核" and waits for its check to end.
 bool runCheck(ApplicationCheckWindow& window)
 {
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QAbstractButton*>("checkButton")->click();
     return checkEnded(window);
 }
 
@@ -125,7 +125,7 @@ bool exportTo(ApplicationCheckWindow& window, const QString& path, XlsxSheet* sh
         request.fileName = path;
         return true;
     });
-    window.findChild<QAbstractButton*>("picbtnx")->click();
+    window.findChild<QAbstractButton*>("exportButton")->click();
     setSaveDialogRunner({});
     const QString written = path.endsWith(".xlsx") ? path : path + ".xlsx";
     if (!QFile::exists(written))
@@ -262,13 +262,13 @@ void TestApplicationCheckWindow::sameVerdictsAsTheCommand()
 
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, circuit);
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     QVERIFY(m_messages.empty());
     QCOMPARE(verdictsOfWindow(window), expected);
     QCOMPARE(expected.filter("|pass|").size(), passing);
     // The list shows them too, the unchecked rows with their reason.
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     QCOMPARE(list->rowCount(), 5);
     QCOMPARE(list->cellText(3, 11), "无法校核：缺少ESR");
     QCOMPARE(list->cellText(4, 11), "无法校核：缺少额定温度与外壳功耗数据");
@@ -300,10 +300,10 @@ void TestApplicationCheckWindow::checksTheListedRowsFromTheMenu()
         // part's.
         typeCircuit(window, {"12", "85", "0", "100", "0.1", "II", "GB"});
         QVERIFY(runCheck(window));
-        auto* list = window.findChild<ReportListView*>("ListView1");
+        auto* list = window.findChild<ReportListView*>("resultList");
         for (int row = 0; row < list->rowCount(); ++row)
             shown << list->cellText(row, 2) + ' ' + list->cellText(row, 11);
-        shown << window.findChild<QLabel*>("lab8")->text();
+        shown << window.findChild<QLabel*>("totalsLabel")->text();
     });
     item->trigger();
     QCOMPARE(shown,
@@ -379,13 +379,13 @@ void TestApplicationCheckWindow::badInput()
     QFETCH(QString, message);
 
     ApplicationCheckWindow window(m_db, {});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     typeCircuit(window, circuit);
     QVERIFY(runCheck(window));
     QCOMPARE(m_messages.size(), size_t(1));
     QCOMPARE(m_messages[0].title, "输入错误");
     QCOMPARE(m_messages[0].text, message);
-    QCOMPARE(window.findChild<ReportListView*>("ListView1")->rowCount(), 0);
+    QCOMPARE(window.findChild<ReportListView*>("resultList")->rowCount(), 0);
 }
 
 // What was typed for a check comes back in the next window.
@@ -394,18 +394,18 @@ void TestApplicationCheckWindow::remembersTheValues()
     {
         ApplicationCheckWindow first(m_db, {});
         typeCircuit(first, {"9.5", "70", "150", "20", "0.3", "III", "NU"});
-        first.findChild<QCheckBox*>("check1")->setChecked(true);
+        first.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
         QVERIFY(runCheck(first));
     }
     ApplicationCheckWindow second(m_db, {});
-    QCOMPARE(second.findChild<QLineEdit*>("editbox1")->text(), "9.5");
-    QCOMPARE(second.findChild<QLineEdit*>("editbox2")->text(), "150");
-    QCOMPARE(second.findChild<QLineEdit*>("editbox3")->text(), "20");
-    QCOMPARE(second.findChild<QLineEdit*>("editbox4")->text(), "70");
-    QCOMPARE(second.findChild<QLineEdit*>("editbox5")->text(), "0.3");
-    QCOMPARE(second.findChild<QComboBox*>("combox1")->currentText(), "III");
-    QCOMPARE(second.findChild<QComboBox*>("combox2")->currentData().toString(), "NU");
-    QVERIFY(second.findChild<QCheckBox*>("check1")->isChecked());
+    QCOMPARE(second.findChild<QLineEdit*>("voltageEdit")->text(), "9.5");
+    QCOMPARE(second.findChild<QLineEdit*>("rippleEdit")->text(), "150");
+    QCOMPARE(second.findChild<QLineEdit*>("frequencyEdit")->text(), "20");
+    QCOMPARE(second.findChild<QLineEdit*>("temperatureEdit")->text(), "70");
+    QCOMPARE(second.findChild<QLineEdit*>("seriesResistanceEdit")->text(), "0.3");
+    QCOMPARE(second.findChild<QComboBox*>("levelBox")->currentText(), "III");
+    QCOMPARE(second.findChild<QComboBox*>("environmentBox")->currentData().toString(), "NU");
+    QVERIFY(second.findChild<QCheckBox*>("wholeCatalogueBox")->isChecked());
 }
 
 // corvatin.ini is the administrator's: its comments, order and a value with commas stay as
@@ -437,7 +437,7 @@ void TestApplicationCheckWindow::leavesTheSettingsFileAlone()
     QCOMPARE(ini.readAll(), written);
     // The values went to the state file, and the last typed wins over the old one in the ini.
     ApplicationCheckWindow next(m_db, {});
-    QCOMPARE(next.findChild<QLineEdit*>("editbox1")->text(), "7");
+    QCOMPARE(next.findChild<QLineEdit*>("voltageEdit")->text(), "7");
     QVERIFY(QFile::exists(m_dir.filePath("corvatin-state.ini")));
 }
 
@@ -449,10 +449,11 @@ void TestApplicationCheckWindow::readsValuesKeptInTheSettingsFileBefore()
     ini.write("[check]\nvoltage=6.3\nlevel=I\nenvironment=SF\n");
     ini.close();
     ApplicationCheckWindow window(m_db, {});
-    QCOMPARE(window.findChild<QLineEdit*>("editbox1")->text(), "6.3");
-    QCOMPARE(window.findChild<QLineEdit*>("editbox4")->text(), "85"); // not kept: the default
-    QCOMPARE(window.findChild<QComboBox*>("combox1")->currentText(), "I");
-    QCOMPARE(window.findChild<QComboBox*>("combox2")->currentData().toString(), "SF");
+    QCOMPARE(window.findChild<QLineEdit*>("voltageEdit")->text(), "6.3");
+    QCOMPARE(window.findChild<QLineEdit*>("temperatureEdit")->text(),
+             "85"); // not kept: the default
+    QCOMPARE(window.findChild<QComboBox*>("levelBox")->currentText(), "I");
+    QCOMPARE(window.findChild<QComboBox*>("environmentBox")->currentData().toString(), "SF");
 }
 
 // The table goes into a workbook under the check's conditions, with the list's titles and
@@ -461,19 +462,21 @@ void TestApplicationCheckWindow::exportsTheTable()
 {
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     // Typed after the check: the workbook holds the conditions of the results on show.
-    window.findChild<QLineEdit*>("editbox1")->setText("30");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("30");
 
     const QString path = m_dir.filePath("check");
     XlsxSheet sheet;
     QVERIFY(exportTo(window, path, &sheet));
     QVERIFY(m_messages.empty());
-    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), "导出完成");
+    QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), "导出完成");
 
     // The conditions, labelled as in the window, then an empty row.
-    const QStringList labels{"lab1", "lab2", "lab3", "lab4", "lab5", "lab6", "lab7"};
+    const QStringList labels{"voltageLabel",     "rippleLabel",           "frequencyLabel",
+                             "temperatureLabel", "seriesResistanceLabel", "levelLabel",
+                             "environmentLabel"};
     const QStringList values{"12", "200", "100", "85", "0.1", "II", "GB 地面良好"};
     for (int i = 0; i < labels.size(); ++i) {
         const QString row = QString::number(i + 1);
@@ -516,12 +519,12 @@ void TestApplicationCheckWindow::exportShowsTheListsDigits()
     QFETCH(Circuit, circuit);
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, circuit);
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     XlsxSheet sheet;
     QVERIFY(exportTo(window, m_dir.filePath("digits.xlsx"), &sheet));
 
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     QVERIFY(list->rowCount() >= 5);
     int numbers = 0, pairs = 0;
     for (int r = 0; r < list->rowCount(); ++r) {
@@ -590,11 +593,11 @@ void TestApplicationCheckWindow::failedExportSaysWhy()
     QVERIFY(QDir(m_dir.path()).mkpath("taken.xlsx"));
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     XlsxSheet sheet;
     QVERIFY(exportTo(window, m_dir.filePath("done.xlsx"), &sheet));
-    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), "导出完成");
+    QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), "导出完成");
     m_messages.clear();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^application check: cannot write"));
@@ -603,7 +606,7 @@ void TestApplicationCheckWindow::failedExportSaysWhy()
     QCOMPARE(m_messages[0].title, "导出失败");
     QCOMPARE(m_messages[0].text, QStringLiteral("无法写入“%1”：%2，请另选位置。")
                                      .arg(QDir::toNativeSeparators(m_dir.filePath(name)), reason));
-    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), QString());
+    QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), QString());
 }
 
 // Enter in a box runs the check; Tab reaches the picture buttons, and Enter on one presses it
@@ -614,8 +617,8 @@ void TestApplicationCheckWindow::keysWorkAsOnAnyDesktop()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
-    auto* voltage = window.findChild<QLineEdit*>("editbox1");
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
+    auto* voltage = window.findChild<QLineEdit*>("voltageEdit");
     voltage->setFocus();
     QTest::keyClick(voltage, Qt::Key_Return);
     QVERIFY(checkEnded(window));
@@ -626,14 +629,14 @@ void TestApplicationCheckWindow::keysWorkAsOnAnyDesktop()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget()->objectName();
     }
-    for (const char* button : {"picbtnn", "picbtnx", "picbtn3"})
+    for (const char* button : {"checkButton", "exportButton", "closeButton"})
         QVERIFY2(reached.contains(button), qPrintable(reached.join(',')));
-    QVERIFY(!reached.contains("picbtn1"));
+    QVERIFY(!reached.contains("minimiseButton"));
 
     // On the export button Enter exports (here to nowhere: the dialog is cancelled).
     bool asked = false;
     setSaveDialogRunner([&asked](SaveDialogRequest&) { return !(asked = true); });
-    auto* exportButton = window.findChild<QWidget*>("picbtnx");
+    auto* exportButton = window.findChild<QWidget*>("exportButton");
     exportButton->setFocus();
     QTest::keyClick(exportButton, Qt::Key_Return);
     QVERIFY(asked);
@@ -650,9 +653,9 @@ void TestApplicationCheckWindow::titlesSortAndTheFilterShows()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     typeCircuit(window, {"12", "85", "0", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     const QAbstractItemModel* shown = list->model();
     const auto column = [shown](int c) {
         QStringList texts;
@@ -704,9 +707,9 @@ void TestApplicationCheckWindow::offendingFigureIsRed()
     ApplicationCheckWindow window(m_db, {});
     // 12 V at 85 ℃ with 200 mA of ripple: some parts fail on voltage, others on power.
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     window.findChild<QComboBox*>("verdictFilter")->setCurrentIndex(2);
     list->sortByColumn(2, Qt::DescendingOrder);
     const QAbstractItemModel* shown = list->model();
@@ -768,7 +771,7 @@ void TestApplicationCheckWindow::exportAsksBeforeReplacing()
     });
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     XlsxSheet sheet;
     QCOMPARE(exportTo(window, path, &sheet), replaced);
@@ -779,7 +782,7 @@ void TestApplicationCheckWindow::exportAsksBeforeReplacing()
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll() == "someone's own workbook", !replaced);
-    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), replaced ? "导出完成" : "");
+    QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), replaced ? "导出完成" : "");
 }
 
 // 60 V on the 25 V part is a stress of 2.4: πV = (2.4 / 0.6)^17 + 1 ≈ 1.7e10, a failure rate
@@ -788,10 +791,10 @@ void TestApplicationCheckWindow::hugeFailureRatesFitTheirColumn()
 {
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"60", "85", "0", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     QVERIFY(m_messages.empty());
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     QCOMPARE(list->rowCount(), int(window.results().size()));
     int huge = 0;
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -832,13 +835,13 @@ void TestApplicationCheckWindow::textsFitTheWindow()
         verdicts.insert(r.verdict);
     QCOMPARE(verdicts.size(), size_t(3));
 
-    auto* summary = window.findChild<QLabel*>("lab8");
+    auto* summary = window.findChild<QLabel*>("totalsLabel");
     QVERIFY(summary->text().count(QRegularExpression("\\d{5}")) == 3);
     QVERIFY2(summary->fontMetrics().horizontalAdvance(summary->text()) <=
                  summary->contentsRect().width(),
              qPrintable(summary->text()));
 
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     QTRY_VERIFY(list->verticalScrollBar()->isVisible());
     // A cell's text has a few pixels of margin on each side.
     const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
@@ -883,7 +886,7 @@ void TestApplicationCheckWindow::unreadableCatalogueMessageFitsOneLine()
     QVERIFY(db.OpenCatalogue(broken, QString()));
     ApplicationCheckWindow window(db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
     QCOMPARE(m_messages.size(), size_t(1));
     const MessageRequest& message = m_messages[0];
@@ -898,17 +901,17 @@ void TestApplicationCheckWindow::failedRecheckClearsTheResults()
 {
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     QVERIFY(runCheck(window));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     QCOMPARE(list->rowCount(), 5);
 
-    window.findChild<QLineEdit*>("editbox1")->setText(QString());
+    window.findChild<QLineEdit*>("voltageEdit")->setText(QString());
     QVERIFY(runCheck(window));
     QCOMPARE(m_messages.size(), size_t(1));
     QCOMPARE(list->rowCount(), 0);
     QVERIFY(window.results().empty());
-    QCOMPARE(window.findChild<QLabel*>("lab8")->text(), QString());
+    QCOMPARE(window.findChild<QLabel*>("totalsLabel")->text(), QString());
 }
 
 // While a check runs the window's events go on (a timer fires, the bar moves) and its results
@@ -917,16 +920,16 @@ void TestApplicationCheckWindow::keepsPaintingWhileChecking()
 {
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* bar = window.findChild<QProgressBar*>("progress1");
-    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    auto* cancel = window.findChild<QAbstractButton*>("cancelButton");
     QVERIFY(!bar->isVisible());
     QVERIFY(!cancel->isVisible());
 
     holdChecks();
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window.isChecking());
     bool fired = false;
     QTimer::singleShot(0, &window, [&fired] { fired = true; });
@@ -940,7 +943,7 @@ void TestApplicationCheckWindow::keepsPaintingWhileChecking()
 
     m_released = true;
     QVERIFY(checkEnded(window));
-    QCOMPARE(window.findChild<ReportListView*>("ListView1")->rowCount(), 5);
+    QCOMPARE(window.findChild<ReportListView*>("resultList")->rowCount(), 5);
     QCOMPARE(window.results().size(), size_t(5));
     QVERIFY(!bar->isVisible());
     QVERIFY(!cancel->isVisible());
@@ -953,15 +956,15 @@ void TestApplicationCheckWindow::cancelKeepsTheResultsOnShow()
 {
     ApplicationCheckWindow window(m_db, {});
     typeCircuit(window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* summary = window.findChild<QLabel*>("lab8");
-    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+    auto* summary = window.findChild<QLabel*>("totalsLabel");
+    auto* cancel = window.findChild<QAbstractButton*>("cancelButton");
 
     // Cancelled with nothing on show, it says only that.
     holdChecks();
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window.isChecking());
     cancel->click();
     QVERIFY(!window.isChecking());
@@ -970,7 +973,7 @@ void TestApplicationCheckWindow::cancelKeepsTheResultsOnShow()
 
     CheckRun::setWorkerHookForTests({});
     QVERIFY(runCheck(window));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("resultList");
     QCOMPARE(list->rowCount(), 5);
     QStringList shown;
     for (int row = 0; row < list->rowCount(); ++row)
@@ -979,8 +982,8 @@ void TestApplicationCheckWindow::cancelKeepsTheResultsOnShow()
 
     // At 2 V every checkable part would pass: a cancelled check shows none of that.
     holdChecks();
-    window.findChild<QLineEdit*>("editbox1")->setText("2");
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QLineEdit*>("voltageEdit")->setText("2");
+    window.findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window.isChecking());
     cancel->click();
     QVERIFY(!window.isChecking());
@@ -1004,7 +1007,7 @@ void TestApplicationCheckWindow::closingDuringACheck_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addRow("Esc") << "Esc";
-    QTest::addRow("the title bar's close button") << "picbtn3";
+    QTest::addRow("the title bar's close button") << "closeButton";
     QTest::addRow("the window destroyed") << "delete";
 }
 
@@ -1016,18 +1019,18 @@ void TestApplicationCheckWindow::closingDuringACheck()
     auto* window = new ApplicationCheckWindow(m_db, {});
     QScopeGuard deleteWindow([&window] { delete window; });
     typeCircuit(*window, {"12", "85", "200", "100", "0.1", "II", "GB"});
-    window->findChild<QCheckBox*>("check1")->setChecked(true);
+    window->findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
     holdChecks();
-    window->findChild<QAbstractButton*>("picbtnn")->click();
+    window->findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window->isChecking());
     QCOMPARE(CheckRun::workersRunning(), 1);
 
     if (how == "Esc") {
-        QTest::keyClick(window->findChild<QLineEdit*>("editbox1"), Qt::Key_Escape);
-    } else if (how == "picbtn3") {
-        window->findChild<QAbstractButton*>("picbtn3")->click();
+        QTest::keyClick(window->findChild<QLineEdit*>("voltageEdit"), Qt::Key_Escape);
+    } else if (how == "closeButton") {
+        window->findChild<QAbstractButton*>("closeButton")->click();
     }
     if (how != "delete") {
         QVERIFY(!window->isVisible());

@@ -10,6 +10,7 @@
 #include "ReportListView.h"
 #include "RunDirectory.h"
 #include "SaveDialog.h"
+#include "Settings.h"
 #include "ShowMessage.h"
 #include "TestShell.h"
 
@@ -19,6 +20,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -74,7 +77,7 @@ bool openAndCheck(PartsListWindow& window, const QString& path)
 // Presses "校核" and waits for its check to end.
 bool runCheck(PartsListWindow& window)
 {
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QAbstractButton*>("checkButton")->click();
     return checkEnded(window);
 }
 
@@ -98,7 +101,9 @@ private slots:
     void pickingAnotherPartChangesTheSums();
     void doubleClickOffersThePassingParts();
     void aLargeCatalogueSaysHowManyPassed();
+    void candidatesWindowIsFramedWithCaseSizes();
     void remembersConditionsAndPreferences();
+    void startsFromTheApplicationChecksValues();
     void exportsWorkbookAndChart();
     void notAPartsListIsSaid();
     void chartShowsTheLargestShares();
@@ -178,12 +183,12 @@ void TestPartsListWindow::holdChecks()
 void TestPartsListWindow::typeDefaults(PartsListWindow& window, const QString& prefer)
 {
     // As the command's --voltage 5 --temperature 25 with its other defaults.
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
-    window.findChild<QLineEdit*>("editbox2")->setText("0");
-    window.findChild<QLineEdit*>("editbox3")->setText("100");
-    window.findChild<QLineEdit*>("editbox4")->setText("25");
-    window.findChild<QLineEdit*>("editbox5")->setText("0.1");
-    auto* preference = window.findChild<QComboBox*>("combox3");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
+    window.findChild<QLineEdit*>("rippleEdit")->setText("0");
+    window.findChild<QLineEdit*>("frequencyEdit")->setText("100");
+    window.findChild<QLineEdit*>("temperatureEdit")->setText("25");
+    window.findChild<QLineEdit*>("seriesResistanceEdit")->setText("0.1");
+    auto* preference = window.findChild<QComboBox*>("preferBox");
     preference->setCurrentIndex(preference->findData(prefer));
 }
 
@@ -204,7 +209,7 @@ void TestPartsListWindow::menuItemFollowsTheApplicationCheck()
     QCOMPARE(actions.indexOf(item), check + 1);
     QString title;
     setRecordWindowRunner([&](QDialog& dialog) {
-        title = dialog.findChild<QLabel*>("lab15")->text();
+        title = dialog.findChild<QLabel*>("titleLabel")->text();
         QVERIFY(qobject_cast<PartsListWindow*>(&dialog));
     });
     item->trigger();
@@ -233,7 +238,7 @@ void TestPartsListWindow::sameChoicesAsTheCommand()
     typeDefaults(window, prefer);
     QVERIFY(openAndCheck(window, m_list));
     QVERIFY(m_messages.empty());
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->rowCount(), 6);
     for (int row = 0; row < 6; ++row) {
         const QStringList& line = command[size_t(row) + 1];
@@ -249,9 +254,9 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
 {
     PartsListWindow window(m_db);
     typeDefaults(window, "price");
-    window.findChild<QLineEdit*>("editbox7")->setText("4");
+    window.findChild<QLineEdit*>("boardCountEdit")->setText("4");
     QVERIFY(openAndCheck(window, m_list));
-    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
     // See tst_partslistcheck: 10.00 a board, 40.00 for four, one part without a price.
     QVERIFY2(totals->text().contains("单板价格 10.00 元，4 块板 40.00 元（1 个位置缺少价格"),
              qPrintable(totals->text()));
@@ -263,13 +268,13 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
     }
     QVERIFY(dearer > 0);
     window.pickCandidate(0, dearer);
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->cellText(0, 8), "军品级");
     QCOMPARE(list->cellText(0, 12), "10.00");
     QVERIFY2(totals->text().contains("单板价格 19.00 元，4 块板 76.00 元"),
              qPrintable(totals->text()));
     // The count of boards changes the sum without a new check.
-    window.findChild<QLineEdit*>("editbox7")->setText("2");
+    window.findChild<QLineEdit*>("boardCountEdit")->setText("2");
     QVERIFY2(totals->text().contains("2 块板 38.00 元"), qPrintable(totals->text()));
     QCOMPARE(window.positions()[0].chosen, dearer);
 }
@@ -280,7 +285,7 @@ void TestPartsListWindow::doubleClickOffersThePassingParts()
     typeDefaults(window, "price");
     QVERIFY(openAndCheck(window, m_list));
     window.show();
-    auto* positions = window.findChild<ReportListView*>("ListView1");
+    auto* positions = window.findChild<ReportListView*>("positionList");
     const PositionChoice& first = window.positions()[0];
     const int cheapest = first.chosen;
     int dearer = -1;
@@ -351,7 +356,7 @@ void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
         offered = dialog->findChild<ReportListView*>("candidates")->rowCount();
         dialog->close();
     });
-    auto* positions = window.findChild<ReportListView*>("ListView1");
+    auto* positions = window.findChild<ReportListView*>("positionList");
     const QRect cell = positions->visualRect(positions->model()->index(0, 1));
     QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
@@ -359,22 +364,101 @@ void TestPartsListWindow::aLargeCatalogueSaysHowManyPassed()
     QCOMPARE(offered, 100);
 }
 
+// The candidates' window has the check windows' frame, and gives each part's case with its
+// outline from the catalogue's sizes table. Its close button leaves the choice as it was.
+void TestPartsListWindow::candidatesWindowIsFramedWithCaseSizes()
+{
+    PartsListWindow window(m_db);
+    typeDefaults(window, "price");
+    QVERIFY(openAndCheck(window, m_list));
+    window.show();
+    const PositionChoice& first = window.positions()[0];
+    const int chosen = first.chosen;
+    // The fixture's outlines of CAK45's cases, length × width × height.
+    const QHash<QString, QString> outlines{{"B", "B  3.4×2.6×1.8"},
+                                           {"C", "C  5.8×3.2×2.5"},
+                                           {"E", "E  7.3×4.3×2.8"},
+                                           {"H", "H  7.3×4.3×4.1"}};
+    QStringList expected;
+    for (const Candidate& c : first.passing)
+        expected << outlines.value(c.result.product.caseCode, "?");
+    bool opened = false;
+    bool frameless = false;
+    bool closedByItsButton = false;
+    QString title;
+    QStringList sizes;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        opened = true;
+        frameless = dialog->windowFlags().testFlag(Qt::FramelessWindowHint);
+        if (auto* titleLabel = dialog->findChild<QLabel*>("titleLabel"))
+            title = titleLabel->text();
+        if (auto* list = dialog->findChild<ReportListView*>("candidates")) {
+            for (int r = 0; r < list->rowCount(); ++r)
+                sizes << list->cellText(r, 2);
+            list->setCurrentRow(list->rowCount() - 1);
+        }
+        if (auto* close = dialog->findChild<QAbstractButton*>("closeButton"))
+            close->click();
+        closedByItsButton = !dialog->isVisible();
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    auto* positions = window.findChild<ReportListView*>("positionList");
+    const QRect cell = positions->visualRect(positions->model()->index(0, 1));
+    QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(opened);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(frameless);
+    QCOMPARE(title, "C1,C2 的合格产品");
+    QVERIFY(closedByItsButton);
+    QVERIFY(expected.size() > 1);
+    QCOMPARE(sizes, expected);
+    QCOMPARE(window.positions()[0].chosen, chosen);
+}
+
 void TestPartsListWindow::remembersConditionsAndPreferences()
 {
     {
         PartsListWindow window(m_db);
         typeDefaults(window, "size");
-        window.findChild<QComboBox*>("combox4")->setCurrentText("七专级");
-        window.findChild<QLineEdit*>("editbox7")->setText("25");
+        window.findChild<QComboBox*>("lowestGradeBox")->setCurrentText("七专级");
+        window.findChild<QLineEdit*>("boardCountEdit")->setText("25");
         QVERIFY(runCheck(window));
     }
     PartsListWindow again(m_db);
-    QCOMPARE(again.findChild<QLineEdit*>("editbox1")->text(), "5");
-    QCOMPARE(again.findChild<QLineEdit*>("editbox4")->text(), "25");
-    QCOMPARE(again.findChild<QComboBox*>("combox3")->currentData().toString(), "size");
-    QCOMPARE(again.findChild<QComboBox*>("combox4")->currentText(), "七专级");
-    QCOMPARE(again.findChild<QLineEdit*>("editbox7")->text(), "25");
+    QCOMPARE(again.findChild<QLineEdit*>("voltageEdit")->text(), "5");
+    QCOMPARE(again.findChild<QLineEdit*>("temperatureEdit")->text(), "25");
+    QCOMPARE(again.findChild<QComboBox*>("preferBox")->currentData().toString(), "size");
+    QCOMPARE(again.findChild<QComboBox*>("lowestGradeBox")->currentText(), "七专级");
+    QCOMPARE(again.findChild<QLineEdit*>("boardCountEdit")->text(), "25");
     QVERIFY(!QFile::exists(m_dir.filePath("corvatin.ini")));
+}
+
+// Where the state file holds none of this window's own, the application check's values are
+// its defaults; its own win where there are both, and a count of no boards is one board.
+void TestPartsListWindow::startsFromTheApplicationChecksValues()
+{
+    {
+        QSettings state(statePath(), QSettings::IniFormat);
+        state.setValue("check/voltage", "9");
+        state.setValue("check/temperature", "70");
+        state.setValue("check/level", "III");
+        state.setValue("check/environment", "NU");
+        state.setValue("partsList/temperature", "40");
+        state.setValue("partsList/boards", "0");
+    }
+    PartsListWindow window(m_db);
+    QCOMPARE(window.findChild<QLineEdit*>("voltageEdit")->text(), "9");
+    QCOMPARE(window.findChild<QLineEdit*>("temperatureEdit")->text(), "40");
+    QCOMPARE(window.findChild<QLineEdit*>("frequencyEdit")->text(), "100"); // kept by neither
+    QCOMPARE(window.findChild<QComboBox*>("levelBox")->currentText(), "III");
+    QCOMPARE(window.findChild<QComboBox*>("environmentBox")->currentData().toString(), "NU");
+    QCOMPARE(window.findChild<QComboBox*>("preferBox")->currentData().toString(), "fit");
+    QCOMPARE(window.findChild<QLineEdit*>("boardCountEdit")->text(), "1");
 }
 
 void TestPartsListWindow::exportsWorkbookAndChart()
@@ -388,7 +472,7 @@ void TestPartsListWindow::exportsWorkbookAndChart()
         return true;
     });
     window.ExportResults();
-    QCOMPARE(window.findChild<QLabel*>("lab9")->text(), "导出完成");
+    QCOMPARE(window.findChild<QLabel*>("messageLabel")->text(), "导出完成");
     CellRows rows;
     QString reason;
     QVERIFY2(readXlsxCells(path + ".xlsx", &rows, &reason), qPrintable(reason));
@@ -500,7 +584,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
     QVERIFY(openAndCheck(window, path));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->rowCount(), int(command.size()) - 1);
     const QColor grey(0x90, 0x90, 0x90);
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -532,7 +616,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
     }
     QCOMPARE(command[2][12], "not_fitted");
     QCOMPARE(command[4][13], "数量与位号数不符：位号 3 个，数量 2");
-    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
     QVERIFY2(
         totals->text().contains("位置 2：已选 2，无合格产品 0，无法识别 0；其他元件 0 行未校核。"
                                 "不贴装 2 个位置，未计入。"),
@@ -579,7 +663,7 @@ void TestPartsListWindow::boardCountRefusesZero()
     PartsListWindow window(m_db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto* boards = window.findChild<QLineEdit*>("editbox7");
+    auto* boards = window.findChild<QLineEdit*>("boardCountEdit");
     boards->setFocus();
     boards->selectAll();
     QTest::keyClick(boards, Qt::Key_Backspace);
@@ -611,20 +695,20 @@ void TestPartsListWindow::checkingAgainKeepsThePicks()
     }
     QVERIFY(dearer >= 0 && automatic != 1);
     window.pickCandidate(0, dearer);
-    auto* said = window.findChild<QLabel*>("lab9");
+    auto* said = window.findChild<QLabel*>("messageLabel");
     QVERIFY(runCheck(window));
     QCOMPARE(chosenId(), 1);
     QCOMPARE(said->text(), QString());
 
     // 12 V is more than the 16 V part takes at level II.
-    window.findChild<QLineEdit*>("editbox1")->setText("12");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("12");
     QVERIFY(runCheck(window));
     QVERIFY(chosenId() != 1);
     QCOMPARE(said->text(),
              window.positions()[0].line.reference + "手选的产品已不合格，改为自动选择");
 
     // Dropped is forgotten: back at 5 V the automatic choice stands.
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
     QVERIFY(runCheck(window));
     QCOMPARE(chosenId(), automatic);
 }
@@ -638,11 +722,11 @@ void TestPartsListWindow::cancelKeepsThePositionsOnShow()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(openAndCheck(window, m_list));
-    auto* list = window.findChild<ReportListView*>("ListView1");
-    auto* totals = window.findChild<QLabel*>("lab8");
-    auto* said = window.findChild<QLabel*>("lab19");
-    auto* bar = window.findChild<QProgressBar*>("progress1");
-    auto* cancel = window.findChild<QAbstractButton*>("cancel1");
+    auto* list = window.findChild<ReportListView*>("positionList");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
+    auto* said = window.findChild<QLabel*>("cancelNoteLabel");
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    auto* cancel = window.findChild<QAbstractButton*>("cancelButton");
     const int rows = list->rowCount();
     QVERIFY(rows > 0);
     QStringList shown;
@@ -654,8 +738,8 @@ void TestPartsListWindow::cancelKeepsThePositionsOnShow()
 
     // A check under other conditions, cancelled: none of its choices reach the window.
     holdChecks();
-    window.findChild<QLineEdit*>("editbox1")->setText("30");
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QLineEdit*>("voltageEdit")->setText("30");
+    window.findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window.isChecking());
     bool fired = false;
     QTimer::singleShot(0, &window, [&fired] { fired = true; });
@@ -680,7 +764,7 @@ void TestPartsListWindow::cancelKeepsThePositionsOnShow()
 
     // The next check runs as ever, and clears the word.
     CheckRun::setWorkerHookForTests({});
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
     QVERIFY(runCheck(window));
     QCOMPARE(said->text(), QString());
     QCOMPARE(list->rowCount(), rows);
@@ -698,7 +782,7 @@ void TestPartsListWindow::closingDuringACheck()
     holdChecks();
     QVERIFY(window->openList(m_list));
     QVERIFY(window->isChecking());
-    QTest::keyClick(window->findChild<QLineEdit*>("editbox1"), Qt::Key_Escape);
+    QTest::keyClick(window->findChild<QLineEdit*>("voltageEdit"), Qt::Key_Escape);
     QVERIFY(!window->isVisible());
     QVERIFY(!window->isChecking());
     delete window;
@@ -751,7 +835,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     PartsListWindow window(m_db);
     typeDefaults(window, "fit");
     QVERIFY(openAndCheck(window, path));
-    auto* list = window.findChild<ReportListView*>("ListView1");
+    auto* list = window.findChild<ReportListView*>("positionList");
     QCOMPARE(list->model()->headerData(14, Qt::Horizontal).toString(), "来源");
     QCOMPARE(list->model()->headerData(15, Qt::Horizontal).toString(), "替代型号");
     QCOMPARE(list->rowCount(), 5);
@@ -789,7 +873,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     QVERIFY2(list->cellText(2, 13).startsWith(
                  "已改选，清单指定 CAK45 6.3V B 工业级（不合格：电压降额）"),
              qPrintable(list->cellText(2, 13)));
-    auto* totals = window.findChild<QLabel*>("lab8");
+    auto* totals = window.findChild<QLabel*>("totalsLabel");
     QVERIFY2(totals->text().contains("位置 5：已选 5，无合格产品 0"), qPrintable(totals->text()));
 
     // C3,C4's listed CAK45-C-16V-476-K is not the best passing part: the candidates' window

@@ -664,13 +664,13 @@ void TestServerPages::checkWindowReadsTheServerOnItsOwnConnection()
     QCOMPARE(products.size(), size_t(8));
 
     ApplicationCheckWindow window(onServer.db, {});
-    window.findChild<QLineEdit*>("editbox1")->setText("5");
-    window.findChild<QLineEdit*>("editbox2")->setText("100");
-    window.findChild<QLineEdit*>("editbox3")->setText("100");
-    window.findChild<QLineEdit*>("editbox4")->setText("85");
-    window.findChild<QLineEdit*>("editbox5")->setText("1");
-    window.findChild<QCheckBox*>("check1")->setChecked(true);
-    window.findChild<QAbstractButton*>("picbtnn")->click();
+    window.findChild<QLineEdit*>("voltageEdit")->setText("5");
+    window.findChild<QLineEdit*>("rippleEdit")->setText("100");
+    window.findChild<QLineEdit*>("frequencyEdit")->setText("100");
+    window.findChild<QLineEdit*>("temperatureEdit")->setText("85");
+    window.findChild<QLineEdit*>("seriesResistanceEdit")->setText("1");
+    window.findChild<QCheckBox*>("wholeCatalogueBox")->setChecked(true);
+    window.findChild<QAbstractButton*>("checkButton")->click();
     QVERIFY(window.isChecking());
     // The page's own connection is free meanwhile.
     QVERIFY(onServer.db.OpenQuery(QStringLiteral("SELECT count(*) AS n FROM products")));
@@ -692,7 +692,7 @@ void TestServerPages::checkWindowReadsTheServerOnItsOwnConnection()
     QCOMPARE(window.results().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(checkRecord(window.results()[i]), checkRecord(expected[i]));
-    QCOMPARE(window.findChild<ReportListView*>("ListView1")->rowCount(), 8);
+    QCOMPARE(window.findChild<ReportListView*>("resultList")->rowCount(), 8);
 }
 
 // A warning of the server's (here: a rollback with nothing to roll back) is logged, not
