@@ -257,6 +257,7 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
         QRegularExpression(QStringLiteral("[1-9][0-9]{0,5}")), ui->boardCountEdit));
     ui->boardCountEdit->installEventFilter(new EmptyBoxMeansOne(ui->boardCountEdit));
     ui->positionList->setColumns(kPositionColumns);
+    ui->positionList->enableSorting();
 
     // The pie, and beside it a legend of our own: the chart's legend gives each entry more
     // height than eleven of them have here, and cuts the last ones off.
@@ -287,8 +288,9 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     connect(ui->checkButton, &QAbstractButton::clicked, this, &PartsListWindow::RunCheck);
     connect(ui->exportButton, &QAbstractButton::clicked, this, &PartsListWindow::ExportResults);
     useDesktopKeys(*this, ui->checkButton);
+    // The row under the cursor is the list's own row, whatever order a title click shows.
     connect(ui->positionList, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { chooseFor(index.row()); });
+            [this] { chooseFor(ui->positionList->currentRow()); });
     // The board count changes the sums only: no new check.
     connect(ui->boardCountEdit, &QLineEdit::textChanged, this, &PartsListWindow::showTotals);
 

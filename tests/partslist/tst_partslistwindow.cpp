@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +101,7 @@ private slots:
     void sameChoicesAsTheCommand();
     void pickingAnotherPartChangesTheSums();
     void doubleClickOffersThePassingParts();
+    void sortedRowsOpenTheirOwnPosition();
     void aLargeCatalogueSaysHowManyPassed();
     void candidatesWindowIsFramedWithCaseSizes();
     void remembersConditionsAndPreferences();
@@ -277,6 +279,51 @@ void TestPartsListWindow::pickingAnotherPartChangesTheSums()
     window.findChild<QLineEdit*>("boardCountEdit")->setText("2");
     QVERIFY2(totals->text().contains("2 块板 38.00 元"), qPrintable(totals->text()));
     QCOMPARE(window.positions()[0].chosen, dearer);
+}
+
+// A title click sorts the positions (numbers as numbers); a double-click then opens the
+// position on the row clicked, not the one that was there before the sort.
+void TestPartsListWindow::sortedRowsOpenTheirOwnPosition()
+{
+    PartsListWindow window(m_db);
+    typeDefaults(window, "fit");
+    QVERIFY(openAndCheck(window, m_list));
+    window.show();
+    auto* positions = window.findChild<ReportListView*>("positionList");
+    QHeaderView* titles = positions->horizontalHeader();
+    const int referenceColumn = 0;
+    QTest::mouseClick(
+        titles->viewport(), Qt::LeftButton, {},
+        QPoint(titles->sectionViewportPosition(referenceColumn) + 5, titles->height() / 2));
+    if (titles->sortIndicatorOrder() == Qt::AscendingOrder)
+        QTest::mouseClick(
+            titles->viewport(), Qt::LeftButton, {},
+            QPoint(titles->sectionViewportPosition(referenceColumn) + 5, titles->height() / 2));
+    // A row that now shows another position than the list's row of that number, one with parts
+    // to offer.
+    int row = -1;
+    QString shown;
+    for (int r = 0; row < 0 && r < positions->model()->rowCount(); ++r) {
+        shown = positions->model()->index(r, referenceColumn).data().toString();
+        for (const PositionChoice& p : window.positions()) {
+            if (p.line.reference == shown && !p.passing.empty() &&
+                shown != window.positions()[size_t(r)].line.reference)
+                row = r;
+        }
+    }
+    QVERIFY2(row >= 0, "the sort moved no position with parts to offer");
+
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        QTest::keyClick(dialog->findChild<ReportListView*>("candidates"), Qt::Key_Escape);
+    });
+    const QRect cell = positions->visualRect(positions->model()->index(row, 1));
+    QTest::mouseClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(positions->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY2(title.startsWith(shown + " 的合格产品"), qPrintable(title));
 }
 
 void TestPartsListWindow::doubleClickOffersThePassingParts()
