@@ -268,16 +268,8 @@ ApplicationCheckWindow::ApplicationCheckWindow(CatalogueDb& db, std::vector<Chec
     useDesktopKeys(*this, ui->checkButton);
 
     // The bar and its button show while a check runs.
-    ui->progressBar->hide();
-    ui->cancelButton->hide();
     m_run = new CheckRun(this);
-    connect(ui->cancelButton, &QAbstractButton::clicked, this,
-            &ApplicationCheckWindow::CancelCheck);
-    connect(m_run, &CheckRun::progressed, this, [this](qint64 done, qint64 total) {
-        // An unknown total shows a busy bar; a million rows fit an int.
-        ui->progressBar->setRange(0, int(total));
-        ui->progressBar->setValue(int(std::min(done, total)));
-    });
+    m_run->showOn(ui->progressBar, ui->cancelButton);
     connect(m_run, &CheckRun::finished, this, &ApplicationCheckWindow::checkFinished);
 }
 
@@ -347,14 +339,10 @@ void ApplicationCheckWindow::RunCheck()
                              &o.rows, &o.passed, &o.failed, error);
     });
     m_outcome = outcome;
-    ui->progressBar->show();
-    ui->cancelButton->show();
 }
 
 void ApplicationCheckWindow::checkFinished(bool cancelled, bool ok, const QString& error)
 {
-    ui->progressBar->hide();
-    ui->cancelButton->hide();
     const std::shared_ptr<Outcome> outcome = std::move(m_outcome);
     if (cancelled) {
         qCInfo(lcCheck) << "application check cancelled; the results on show are kept";

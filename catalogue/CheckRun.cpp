@@ -2,10 +2,14 @@
 
 #include "CatalogueDb.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
+#include <QProgressBar>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,7 +98,27 @@ void CheckRun::start(const CatalogueDb& db, Work work)
     m_state = state;
     emit progressed(0, 0);
     m_poll.start();
+    if (m_bar)
+        m_bar->show();
+    if (m_cancelButton)
+        m_cancelButton->show();
     worker->start();
+}
+
+void CheckRun::showOn(QProgressBar* bar, QAbstractButton* cancelButton)
+{
+    m_bar = bar;
+    m_cancelButton = cancelButton;
+    bar->hide();
+    cancelButton->hide();
+    connect(cancelButton, &QAbstractButton::clicked, this, &CheckRun::cancel);
+    connect(this, &CheckRun::progressed, bar, [bar](qint64 done, qint64 total) {
+        // An unknown total shows a busy bar; a million rows fit an int.
+        bar->setRange(0, int(total));
+        bar->setValue(int(std::min(done, total)));
+    });
+    connect(this, &CheckRun::finished, bar, &QWidget::hide);
+    connect(this, &CheckRun::finished, cancelButton, &QWidget::hide);
 }
 
 void CheckRun::cancel()

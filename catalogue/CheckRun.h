@@ -3,6 +3,7 @@
 #include "CheckProgress.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -10,6 +11,8 @@
 #include <memory>
 
 class CatalogueDb;
+class QAbstractButton;
+class QProgressBar;
 
 // A check window's run over the catalogue, on a worker thread: the window keeps painting and
 // closes at once. The worker opens its own connection to the same catalogue (the file's path or
@@ -35,6 +38,9 @@ public:
     // Stops the run going, and says so at once (finished); its worker ends on its own.
     void cancel();
     bool isRunning() const { return m_state != nullptr; }
+    // The window's bar and 取消 button: shown while a run goes, the bar following its rows, the
+    // button cancelling it.
+    void showOn(QProgressBar* bar, QAbstractButton* cancelButton);
 
     // Waits for every run's worker still going, those of closed windows too: at quit, and in
     // tests.
@@ -58,4 +64,6 @@ private:
     struct State;
     std::shared_ptr<State> m_state; // of the run going
     QTimer m_poll;
+    QPointer<QProgressBar> m_bar;
+    QPointer<QAbstractButton> m_cancelButton;
 };

@@ -295,15 +295,8 @@ PartsListWindow::PartsListWindow(CatalogueDb& db, QWidget* parent)
     connect(ui->boardCountEdit, &QLineEdit::textChanged, this, &PartsListWindow::showTotals);
 
     // The bar and its button show while a check runs.
-    ui->progressBar->hide();
-    ui->cancelButton->hide();
     m_run = new CheckRun(this);
-    connect(ui->cancelButton, &QAbstractButton::clicked, this, &PartsListWindow::CancelCheck);
-    connect(m_run, &CheckRun::progressed, this, [this](qint64 done, qint64 total) {
-        // An unknown total shows a busy bar.
-        ui->progressBar->setRange(0, int(total));
-        ui->progressBar->setValue(int(std::min(done, total)));
-    });
+    m_run->showOn(ui->progressBar, ui->cancelButton);
     connect(m_run, &CheckRun::finished, this, &PartsListWindow::checkFinished);
 }
 
@@ -423,14 +416,10 @@ void PartsListWindow::RunCheck()
     });
     m_checked = checked;
     ui->cancelNoteLabel->clear();
-    ui->progressBar->show();
-    ui->cancelButton->show();
 }
 
 void PartsListWindow::checkFinished(bool cancelled, bool ok, const QString& error)
 {
-    ui->progressBar->hide();
-    ui->cancelButton->hide();
     const std::shared_ptr<std::vector<PositionChoice>> checked = std::move(m_checked);
     if (cancelled) {
         qCInfo(lcCheck) << "parts-list check cancelled; the positions on show are kept";
