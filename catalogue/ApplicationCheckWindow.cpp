@@ -99,8 +99,9 @@ QStringList resultCells(const CheckResult& r, double ambient)
               << formatReal(ambient) + u'/' + formatReal(r.temperatureLimit)
               << (r.goesReverse ? fixed(r.reverseVolts) + u'/' + fixed(r.reverseLimit)
                                 : QStringLiteral("—"))
-              << fixed(r.powerMilliwatts) + u'/' + fixed(r.powerLimitMilliwatts) << fitFigure(r.fit)
-              << r.style;
+              // Powers from microwatts to watts: three significant figures, as the failure rate.
+              << fitFigure(r.powerMilliwatts) + u'/' + fitFigure(r.powerLimitMilliwatts)
+              << fitFigure(r.fit) << r.style;
     }
     cells << verdictText(r);
     return cells;
@@ -148,7 +149,8 @@ XlsxRow resultRow(const CheckResult& r, double ambient)
             row << figure(r.reverseVolts) << figure(r.reverseLimit);
         else
             row << text(QStringLiteral("—")) << none;
-        row << figure(r.powerMilliwatts) << figure(r.powerLimitMilliwatts)
+        row << XlsxCell::value(r.powerMilliwatts, fitNumberFormat(r.powerMilliwatts))
+            << XlsxCell::value(r.powerLimitMilliwatts, fitNumberFormat(r.powerLimitMilliwatts))
             << XlsxCell::value(r.fit, fitNumberFormat(r.fit)) << text(r.style);
     }
     row << text(verdictText(r));

@@ -499,8 +499,9 @@ void TestApplicationCheckWindow::exportsTheTable()
     QCOMPARE(sheet.cells.value("B10"), "22");
     QCOMPARE(sheet.cells.value("F11"), "0.614");
     QCOMPARE(sheet.cells.value("G11"), "0.600");
-    QCOMPARE(sheet.cells.value("L11"), "40.024");
-    QCOMPARE(sheet.cells.value("M11"), "76.500");
+    // Power in three significant figures, as the list shows it.
+    QCOMPARE(sheet.cells.value("L11"), "40.0");
+    QCOMPARE(sheet.cells.value("M11"), "76.5");
     QCOMPARE(sheet.cells.value("P12"), "不合格：电压降额");
 }
 
