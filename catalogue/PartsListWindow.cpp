@@ -71,6 +71,10 @@ constexpr std::size_t kLargestSlices = 10;
 constexpr QRgb kSliceColours[] = {0x4E79A7, 0xF28E2B, 0xE15759, 0x76B7B2, 0x59A14F,
                                   0xEDC948, 0xB07AA1, 0xFF9DA7, 0x9C755F, 0x499894};
 constexpr QRgb kRestColour = 0xBAB0AC;
+// The longest names of a slice (in the workbook's chart) and of a legend entry beside the pie,
+// which must leave the pie its room.
+constexpr qsizetype kSliceNameLongest = 41;
+constexpr qsizetype kLegendNameLongest = 16;
 // The rows' colours (positionColor).
 const QColor kNotFittedColor(0x90, 0x90, 0x90);
 const QColor kWarningColor(0xC0, 0x60, 0x00);
@@ -179,11 +183,10 @@ QColor positionColor(const PositionChoice& p)
     return {};
 }
 
-// A slice's name: a line's references, cut where a chart has no room for more.
-QString sliceName(const QString& references)
+// A name cut to `longest` characters where a chart has no room for more, its end marked.
+QString cutName(const QString& name, qsizetype longest)
 {
-    constexpr qsizetype kLongest = 40;
-    return references.size() <= kLongest ? references : references.left(kLongest) + u'…';
+    return name.size() <= longest ? name : name.left(longest - 1) + u'…';
 }
 
 // The chart's slices: the ten largest shares of the board's failure rate, and the rest.
@@ -218,18 +221,11 @@ std::vector<XlsxPieChart::Slice> chartSlices(const std::vector<PositionChoice>& 
     }
     std::vector<XlsxPieChart::Slice> slices;
     for (std::size_t i = 0; i < shares.size(); ++i)
-        slices.push_back({sliceName(positions[shares[i].position].line.reference), shares[i].fit,
-                          kSliceColours[i % std::size(kSliceColours)]});
+        slices.push_back({cutName(positions[shares[i].position].line.reference, kSliceNameLongest),
+                          shares[i].fit, kSliceColours[i % std::size(kSliceColours)]});
     if (rest > 0)
         slices.push_back({QStringLiteral("其余"), rest, kRestColour});
     return slices;
-}
-
-// A legend entry's name, short enough to leave the pie its room.
-QString legendName(const QString& name)
-{
-    constexpr qsizetype kLongest = 16;
-    return name.size() <= kLongest ? name : name.left(kLongest - 1) + u'…';
 }
 
 } // namespace
@@ -542,11 +538,11 @@ void PartsListWindow::showChart()
 
     QString legend = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
     for (const XlsxPieChart::Slice& share : shares) {
-        legend +=
-            QStringLiteral("<tr><td style=\"color:%1\">■&nbsp;</td><td>%2&nbsp;&nbsp;</td>"
-                           "<td align=\"right\">%3%</td></tr>")
-                .arg(QColor::fromRgb(share.colour).name(), legendName(share.name).toHtmlEscaped(),
-                     QString::number(100 * share.value / total, 'f', 1));
+        legend += QStringLiteral("<tr><td style=\"color:%1\">■&nbsp;</td><td>%2&nbsp;&nbsp;</td>"
+                                 "<td align=\"right\">%3%</td></tr>")
+                      .arg(QColor::fromRgb(share.colour).name(),
+                           cutName(share.name, kLegendNameLongest).toHtmlEscaped(),
+                           QString::number(100 * share.value / total, 'f', 1));
     }
     m_chartLegend->setText(shares.empty() ? QString() : legend + QStringLiteral("</table>"));
 }
