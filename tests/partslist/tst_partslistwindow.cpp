@@ -137,6 +137,33 @@ QString sourceText(const QString& key)
     return key == "listed" ? "清单指定" : key == "chosen" ? "自动选择" : "";
 }
 
+// A row of the window's table, but for its conditions (column 6), which the command does not
+// print.
+QStringList shownCells(const ReportListView* list, int row)
+{
+    QStringList shown;
+    for (int column = 0; column < list->columnCount(); ++column) {
+        if (column != 6)
+            shown << list->cellText(row, column);
+    }
+    return shown;
+}
+
+// The command's line as the window shows it: without the verdict's key, the source in words,
+// money with two decimals where the command writes the number.
+QStringList printedCells(const QStringList& line)
+{
+    QStringList printed = line.mid(0, 12);
+    printed << line[13] << sourceText(line[14]) << line[15];
+    for (const int price : {10, 11}) {
+        bool number = false;
+        const double value = printed[price].toDouble(&number);
+        if (number)
+            printed[price] = QString::number(value, 'f', 2);
+    }
+    return printed;
+}
+
 } // namespace
 
 void TestPartsListWindow::initTestCase()
@@ -636,22 +663,7 @@ void TestPartsListWindow::markedLinesAsTheCommandGivesThem()
     const QColor grey(0x90, 0x90, 0x90);
     for (int row = 0; row < list->rowCount(); ++row) {
         const QStringList& line = command[size_t(row) + 1];
-        // Every column but the window's conditions (6), which the command does not print.
-        QStringList shown;
-        for (int column = 0; column < list->columnCount(); ++column) {
-            if (column != 6)
-                shown << list->cellText(row, column);
-        }
-        QStringList printed = line.mid(0, 12);
-        printed << line[13] << sourceText(line[14]) << line[15];
-        // The window writes money with two decimals where the command writes the number.
-        for (const int price : {10, 11}) {
-            bool number = false;
-            const double value = printed[price].toDouble(&number);
-            if (number)
-                printed[price] = QString::number(value, 'f', 2);
-        }
-        QCOMPARE(shown, printed);
+        QCOMPARE(shownCells(list, row), printedCells(line));
         const QVariant color =
             list->model()->data(list->model()->index(row, 0), Qt::ForegroundRole);
         if (line[12] == "not_fitted")
@@ -887,22 +899,7 @@ void TestPartsListWindow::listedPartsAsTheCommandGivesThem()
     QCOMPARE(list->model()->headerData(15, Qt::Horizontal).toString(), "替代型号");
     QCOMPARE(list->rowCount(), 5);
     for (int row = 0; row < 5; ++row) {
-        const QStringList& line = command[size_t(row) + 1];
-        // Every column but the window's conditions (6), which the command does not print.
-        QStringList shown;
-        for (int column = 0; column < list->columnCount(); ++column) {
-            if (column != 6)
-                shown << list->cellText(row, column);
-        }
-        QStringList printed = line.mid(0, 12);
-        printed << line[13] << sourceText(line[14]) << line[15];
-        for (const int price : {10, 11}) {
-            bool number = false;
-            const double value = printed[price].toDouble(&number);
-            if (number)
-                printed[price] = QString::number(value, 'f', 2);
-        }
-        QCOMPARE(shown, printed);
+        QCOMPARE(shownCells(list, row), printedCells(command[size_t(row) + 1]));
     }
     // C3's listed 6.3 V part fails; C4 names another maker's part.
     QCOMPARE(list->cellText(2, 14), "清单指定");

@@ -43,6 +43,20 @@
 
 namespace {
 
+// The conditions the check tests on a server use: 5 V with 100 mA of ripple at 100 kHz, 85 ℃,
+// 1 Ω/V in series, derating level II.
+CheckConditions fiveVoltConditions()
+{
+    CheckConditions conditions;
+    conditions.workingVolts = 5;
+    conditions.rippleMilliamps = 100;
+    conditions.rippleKilohertz = 100;
+    conditions.ambientCelsius = 85;
+    conditions.seriesOhmsPerVolt = 1;
+    conditions.level = 1;
+    return conditions;
+}
+
 } // namespace
 
 class TestServerPages : public QObject
@@ -563,13 +577,7 @@ void TestServerPages::applicationCheckReadsTheServer()
     QCOMPARE(serverProducts.size(), size_t(8));
     QCOMPARE(serverRules.ratings.size(), 1);
     QCOMPARE(serverRules.esrFactors.size(), size_t(1));
-    CheckConditions conditions;
-    conditions.workingVolts = 5;
-    conditions.rippleMilliamps = 100;
-    conditions.rippleKilohertz = 100;
-    conditions.ambientCelsius = 85;
-    conditions.seriesOhmsPerVolt = 1;
-    conditions.level = 1;
+    const CheckConditions conditions = fiveVoltConditions();
     for (std::size_t i = 0; i < fileProducts.size(); ++i) {
         const QStringList fromServer =
             checkRecord(checkProduct(conditions, serverProducts[i], serverRules));
@@ -678,13 +686,7 @@ void TestServerPages::checkWindowReadsTheServerOnItsOwnConnection()
     // Bounded only against a hang: eight rows take well under a second.
     QVERIFY(QTest::qWaitFor([&window] { return !window.isChecking(); }, 60000));
 
-    CheckConditions conditions;
-    conditions.workingVolts = 5;
-    conditions.rippleMilliamps = 100;
-    conditions.rippleKilohertz = 100;
-    conditions.ambientCelsius = 85;
-    conditions.seriesOhmsPerVolt = 1;
-    conditions.level = 1;
+    const CheckConditions conditions = fiveVoltConditions();
     std::vector<CheckResult> expected;
     for (const CheckProduct& p : products)
         expected.push_back(checkProduct(conditions, p, rules));
